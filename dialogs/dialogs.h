@@ -1,0 +1,23 @@
+// The pages the driver calls in turn.
+#pragma once
+#include <stdint.h>
+#include "platform/text.h"
+
+void WelcomeScreen();
+void ShowBanner();
+Text LogoRow(uint8_t n);
+Text UnscrambleText(const Text& stored, uint8_t key);
+
+void ProbeBootConfig();
+bool BootConfigHasFossil();   // what the last probe found
+
+void AgreeAndLocate();
+void AgreeToTerms();
+void LocateRelease();
+
+uint8_t ChooseInstallDir();
+bool CanWriteIn(const Text& directory);
+void ChangeToDirectory(const Text& path);   // drive first, then the directory
+
+void PrepareUpgrade();
+void ZipFiles(const Text& archive, const Text& files);

@@ -1,0 +1,70 @@
+// What the installer asks of DOS (int 21h). Names are short strings handed to
+// DOS with a NUL appended. Sizes, positions and free space are signed 32-bit;
+// a single transfer count is 16-bit. Every call returns; only DosExit ends.
+#pragma once
+#include <stdint.h>
+#include "platform/text.h"
+
+// DOS error codes the callers may see negated.
+enum {
+    DosErrFileNotFound = 2,
+    DosErrPathNotFound = 3,
+    DosErrAccessDenied = 5,
+    DosErrInvalidHandle = 6,
+};
+
+// File attributes.
+enum {
+    AttrReadOnly = 0x01,
+    AttrHidden = 0x02,
+    AttrSystem = 0x04,
+    AttrVolume = 0x08,
+    AttrDirectory = 0x10,
+    AttrArchive = 0x20,
+};
+
+// --- file handles (3Ch, 3Dh, 3Eh, 3Fh, 40h, 42h, 5701h) -------------------
+int16_t DosOpen(const Text& name);            // 3Dh access 42h: handle >= 0, or -error
+int16_t DosOpenRead(const Text& name);        // 3Dh access 40h (read only, deny none)
+int16_t DosCreate(const Text& name);          // 3Ch attribute 20h: truncates; -error
+void DosClose(int16_t handle);                // failures ignored
+void DosSeek(int16_t handle, int32_t position);   // from the start; failures ignored
+uint16_t DosRead(int16_t handle, uint16_t count, void* buffer);         // count read
+uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer);  // count written
+int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date);   // 0 or -error
+
+// --- directory search (4Eh/4Fh); the state lives in the record ------------
+struct SearchRec {
+    uint8_t state[280];   // the platform's own search state (DTA on DOS)
+    uint8_t attr;         // the entry's attributes
+    uint16_t time, date;  // packed DOS time and date
+    int32_t size;
+    char name[13];        // NAME.EXT, upper case, NUL-terminated
+};
+bool DosFindFirst(const Text& pattern, uint8_t attrMask, SearchRec& rec);
+bool DosFindNext(SearchRec& rec);
+
+// --- files and directories by name ------------------------------------------
+int16_t DosDelete(const Text& name);                  // 0 or -error
+int16_t DosRename(const Text& from, const Text& to);  // 0 or -error; target must not exist
+int16_t DosSetAttr(const Text& name, uint8_t attr);   // 4301h; 0 or -error
+int16_t DosMkDir(const Text& path);                   // one level; 0 or -error
+int16_t DosChDir(const Text& path);                   // 0 or -error
+void DosSetDrive(uint8_t drive);                      // 0 = A:; an invalid drive is ignored
+uint8_t DosGetDrive();                                // 0 = A:
+void DosCurrentDir(Text& out);                        // "C:\INSTALL", root "C:\"
+int32_t DosFreeSpace();                               // current drive, DOS's 16-bit arithmetic
+
+// --- the program and its environment ----------------------------------------
+void DosProgramPath(Text& out);      // full path of the running program
+uint8_t DosParamCount();
+void DosGetEnv(const char* name, Text& out);   // empty when not set
+void DosExec(const Text& program, const Text& params);   // 4B00h; waits; result ignored
+uint8_t DosReadConsole();            // 07h: a character, or 0 then a scan code
+[[noreturn]] void DosExit(uint8_t code);
+
+// --- the release head: 46,382 bytes in memory of their own (far on DOS) -----
+enum { HeadBufferSize = 46382 };
+uint16_t DosReadHead(int16_t handle, uint16_t count);   // into the head buffer from 0
+uint8_t HeadPeek(uint16_t offset);
+void HeadPoke(uint16_t offset, uint8_t value);

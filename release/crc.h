@@ -1,0 +1,11 @@
+// CRC-16/CCITT (polynomial 1021h, MSB first) and the lane pass over a block,
+// shared by the installer's integrity test and the stamp tool.
+#pragma once
+#include <stdint.h>
+
+extern const uint16_t CrcTable[256];
+
+uint16_t CrcStep(uint16_t accumulator, uint8_t byte);
+// One lane over n bytes of a block: bytes at 1-based position p with
+// p mod 256 == skip are left out; the result is XORed with mask.
+uint16_t LaneBlock(uint16_t value, uint8_t skip, uint16_t mask, const uint8_t* block, uint16_t n);
