@@ -10,3 +10,7 @@ void HostTerminalFinish();    // at exit: flush, final screen stays, cursor belo
 bool HostInteractive();       // both standard input and output are terminals
 void HostScreenReset();       // blank screen memories, cursor home, colour equipment word
 void HostKeyboardReset();     // empty ring, no key source
+
+// The DOS name of a file made by DosCreate that is still open and has been
+// written to, or NULL. Safe to call from a signal handler.
+const char* HostOpenOutputName();

@@ -86,7 +86,7 @@ class FreshThenUpgrade(unittest.TestCase):
         r = d.run("x" + "agree\r" + F10 + F10)
         self.assertEqual(r.returncode, 0, r.stderr)
         s = r.screen
-        self.assertEqual(s.text(21, 0, 57), 'Upgrade to 1.70 is complete.  Type "VT" to run Vantrell.')
+        self.assertEqual(s.text(21, 0, 56), 'Upgrade to 1.70 is complete.  Type "VT" to run Vantrell.')
         self.assertEqual(s.attr(21, 36), 0x0E)
         self.assertEqual(s.attr(21, 35), 0x0F)
         self.assertEqual(s.keys, b"")

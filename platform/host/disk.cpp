@@ -1,0 +1,136 @@
+// Drives, directories, free space and files by name.
+#include "platform/dos.h"
+#include "platform/host/attributes.h"
+#include "platform/host/disk.h"
+#include "platform/host/drives.h"
+#include "platform/host/host.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+// --- free space -------------------------------------------------------------------
+static long long g_freeOverride = -1;
+
+void HostSetFreeSpace(long long bytes) { g_freeOverride = bytes; }
+
+void FreeSpaceFromEnv() {
+    const char* v = getenv("VANTRELL_FREE");
+    if (!v || !*v) return;
+    char* end;
+    long long n = strtoll(v, &end, 10);
+    if (*end == 0 && n >= 0) g_freeOverride = n;
+}
+
+// DOS reports clusters in 16 bits: 512-byte sectors, 64 to a cluster, at most
+// 65,535 clusters, so the figure never passes 2,147,450,880.
+int32_t DosFreeSpace() {
+    long long bytes = g_freeOverride;
+    if (bytes < 0) {
+        char path[HostPathMax];
+        DriveDirPath(CurrentDrive(), path, sizeof path);
+        struct statvfs fs;
+        if (statvfs(path, &fs) != 0) return 0;
+        bytes = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+    }
+    long long clusters = bytes / 32768;
+    if (clusters > 65535) clusters = 65535;
+    return static_cast<int32_t>(clusters * 32768);
+}
+
+// --- drives and directories ------------------------------------------------------
+void DosSetDrive(uint8_t drive) { SelectDrive(drive); }
+uint8_t DosGetDrive() { return CurrentDrive(); }
+
+void DosCurrentDir(Text& out) {
+    uint8_t d = CurrentDrive();
+    out.len = 0;
+    TextAddChar(out, static_cast<uint8_t>('A' + d));
+    TextAddZ(out, ":\\");
+    for (const char* p = DriveDir(d); *p; ++p)
+        TextAddChar(out, static_cast<uint8_t>(*p == '/' ? '\\' : UpperAscii(*p)));
+}
+
+static bool EndsInSeparator(const Text& t) {
+    return t.len > 0 && (t.c[t.len - 1] == '\\' || t.c[t.len - 1] == '/');
+}
+
+int16_t DosMkDir(const Text& path) {
+    // One level only; "C:\NEW\" is refused as DOS refuses it.
+    if (EndsInSeparator(path)) return -DosErrPathNotFound;
+    Resolved r;
+    int err = ResolveText(path, r, true);
+    if (err) return static_cast<int16_t>(-err);
+    if (r.exists || r.device) return -DosErrAccessDenied;
+    if (mkdir(r.path, 0777) != 0) return errno == ENOENT ? -DosErrPathNotFound : DosError(errno);
+    return 0;
+}
+
+int16_t DosChDir(const Text& path) {
+    Resolved r;
+    int err = ResolveText(path, r, true);
+    if (err) return static_cast<int16_t>(-err);
+    if (!r.directory) return -DosErrPathNotFound;
+    // The walk started at the named drive's folder, so the rest is relative to it;
+    // that drive's directory changes, not the current drive.
+    char root[HostPathMax];
+    DrivePath(r.drive, "", root, sizeof root);
+    const char* rest = r.path + (strcmp(root, "/") == 0 ? 0 : strlen(root));
+    while (*rest == '/') ++rest;
+    SetDriveDir(r.drive, rest);
+    return 0;
+}
+
+// --- files by name -----------------------------------------------------------------
+// An existing plain file that may be changed: 0 or the DOS error.
+static int16_t Changeable(const Resolved& r) {
+    if (!r.exists) return -DosErrFileNotFound;
+    if (r.device || r.directory) return -DosErrAccessDenied;
+    struct stat st;
+    if (stat(r.path, &st) != 0) return DosError(errno);
+    return IsWriteProtected(st) ? -DosErrAccessDenied : 0;
+}
+
+int16_t DosDelete(const Text& name) {
+    Resolved r;
+    int err = ResolveText(name, r);
+    if (err) return static_cast<int16_t>(-err);
+    if (int16_t e = Changeable(r)) return e;
+    return unlink(r.path) == 0 ? 0 : DosError(errno);
+}
+
+int16_t DosRename(const Text& from, const Text& to) {
+    static Resolved a, b;
+    int err = ResolveText(from, a);
+    if (!err) err = ResolveText(to, b);
+    if (err) return static_cast<int16_t>(-err);
+    if (!a.exists) return -DosErrFileNotFound;
+    if (a.device || b.device) return -DosErrAccessDenied;
+    if (!a.directory) {
+        struct stat st;
+        if (stat(a.path, &st) == 0 && IsWriteProtected(st)) return -DosErrAccessDenied;
+    }
+    // The target lookup ignores case, so a case-only rename finds the source
+    // itself and is refused like any existing target.
+    if (b.exists) return -DosErrAccessDenied;
+    if (renameat2(AT_FDCWD, a.path, AT_FDCWD, b.path, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return DosError(errno);
+    // A filesystem without the no-replace flag: link and unlink never clobber either.
+    if (link(a.path, b.path) != 0) return DosError(errno);
+    unlink(a.path);
+    return 0;
+}
+
+int16_t DosSetAttr(const Text& name, uint8_t attr) {
+    Resolved r;
+    int err = ResolveText(name, r);
+    if (err) return static_cast<int16_t>(-err);
+    if (!r.exists) return -DosErrFileNotFound;
+    if (r.device) return -DosErrAccessDenied;
+    return SetDosAttr(r.path, attr);
+}

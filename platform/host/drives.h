@@ -1,0 +1,52 @@
+// DOS drives over host folders: letters, a current directory per drive, and
+// DOS names turned into host paths (shared by the host's DOS services).
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+#include "platform/text.h"
+
+enum {
+    DriveCount = 26,
+    DriveZ = 25,
+    HostPathMax = 4096,
+    DosNameMax = 254,   // what survives a short string with its NUL
+};
+
+// A DOS name resolved onto the host.
+struct Resolved {
+    char path[HostPathMax];
+    uint8_t drive;
+    bool exists;      // the named entry is there (a missing last part is created as given)
+    bool device;      // NUL, CON, AUX, PRN, COMn, LPTn: path is /dev/null
+    bool directory;   // it exists and is a directory
+};
+
+// 0, or the DOS error: 2 for an empty name (3 when emptyIsPath), 3 for an
+// unknown drive or a directory on the way that is missing or not a directory.
+// A name that ends in a separator must name an existing directory.
+int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath = false);
+int ResolveText(const Text& name, Resolved& r, bool emptyIsPath = false);
+
+// The drive table.
+void DrivesReset();                         // only Z: = "/", current Z:\ .
+void DrivesFromList(const char* list);      // "C=/folder;D=/other"
+bool DriveMapped(uint8_t drive);
+uint8_t CurrentDrive();
+void SelectDrive(uint8_t drive);            // unmapped drives are ignored
+const char* DriveDir(uint8_t drive);        // host-relative, '/'-separated, "" at the root
+void SetDriveDir(uint8_t drive, const char* rel);
+// Host path of a drive-relative folder, and of a drive's current directory.
+void DrivePath(uint8_t drive, const char* rel, char* out, size_t size);
+void DriveDirPath(uint8_t drive, char* out, size_t size);
+// Drive and host-relative rest of an absolute host path (longest mapped folder,
+// on a component boundary); false when no drive holds it.
+bool HostToDrive(const char* hostPath, uint8_t& drive, const char*& rest);
+// "C=/a;Z=/" for child programs.
+void DrivesList(char* out, size_t size);
+
+// DOS error for an errno value.
+int16_t DosError(int err);
+// ASCII case folding, the way DOS compares names.
+char UpperAscii(char c);
+bool SameNameIgnoringCase(const char* a, const char* b);
+bool IsDeviceName(const char* component);

@@ -1,0 +1,183 @@
+// DOS file handles over host file descriptors. The read-only rules are checked
+// here from the attributes, since as root the kernel would allow everything.
+#include "platform/dos.h"
+#include "platform/host/attributes.h"
+#include "platform/host/drives.h"
+#include "platform/host/files.h"
+#include "platform/host/terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+enum { FirstHandle = 5, HandleCount = 15 };   // DOS's 20 minus the five standard ones
+
+struct Slot {
+    bool used, created, written, stamped;
+    int fd;
+    struct timespec stamp;
+    char name[DosNameMax + 1];
+};
+static Slot g_slot[HandleCount];
+
+// What a signal handler may read: the name is complete whenever the handle is set.
+static char g_outputName[DosNameMax + 1];
+static volatile sig_atomic_t g_outputHandle = -1;
+
+const char* HostOpenOutputName() { return g_outputHandle >= 0 ? g_outputName : nullptr; }
+
+static void Publish(int index) {
+    g_outputHandle = -1;
+    if (index < 0) return;
+    strcpy(g_outputName, g_slot[index].name);
+    g_outputHandle = FirstHandle + index;
+}
+
+static Slot* SlotOf(int16_t handle) {
+    int i = handle - FirstHandle;
+    return i >= 0 && i < HandleCount && g_slot[i].used ? &g_slot[i] : nullptr;
+}
+
+static int16_t Install(int fd, bool created, const Text& name) {
+    for (int i = 0; i < HandleCount; ++i) {
+        if (g_slot[i].used) continue;
+        Slot& s = g_slot[i];
+        s.used = true;
+        s.created = created;
+        s.written = s.stamped = false;
+        s.fd = fd;
+        TextToZ(name, s.name);
+        return static_cast<int16_t>(FirstHandle + i);
+    }
+    close(fd);
+    return -4;   // too many open files
+}
+
+static int16_t OpenWith(const Text& name, int flags) {
+    Resolved r;
+    int err = ResolveText(name, r);
+    if (err) return static_cast<int16_t>(-err);
+    if (!r.exists) return -DosErrFileNotFound;
+    if (r.directory) return -DosErrAccessDenied;
+    if ((flags & O_ACCMODE) != O_RDONLY && !r.device) {
+        struct stat st;
+        if (stat(r.path, &st) == 0 && IsWriteProtected(st)) return -DosErrAccessDenied;
+    }
+    int fd = open(r.path, flags | O_CLOEXEC);
+    // A running executable (the release file itself) cannot be opened for
+    // writing on Linux; DOS has no such rule, and nothing writes to it.
+    if (fd < 0 && errno == ETXTBSY) fd = open(r.path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return DosError(errno);
+    return Install(fd, false, name);
+}
+
+int16_t DosOpen(const Text& name) { return OpenWith(name, O_RDWR); }
+int16_t DosOpenRead(const Text& name) { return OpenWith(name, O_RDONLY); }
+
+int16_t DosCreate(const Text& name) {
+    Resolved r;
+    int err = ResolveText(name, r);
+    if (err) return static_cast<int16_t>(-err);
+    if (r.directory) return -DosErrAccessDenied;
+    if (r.exists && !r.device) {
+        struct stat st;
+        if (stat(r.path, &st) == 0 && IsWriteProtected(st)) return -DosErrAccessDenied;
+    }
+    int fd = open(r.path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return DosError(errno);
+    if (!r.device) ResetDosAttr(fd);
+    return Install(fd, !r.device, name);
+}
+
+static void ApplyStamp(Slot& s) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, s.stamp};
+    futimens(s.fd, times);
+}
+
+void DosClose(int16_t handle) {
+    Slot* s = SlotOf(handle);
+    if (!s) return;
+    // Writes after 5701h moved the time on; DOS keeps the stamp until close.
+    if (s->stamped) ApplyStamp(*s);
+    close(s->fd);
+    s->used = false;
+    if (g_outputHandle == handle) {
+        int other = -1;
+        for (int i = 0; i < HandleCount; ++i)
+            if (g_slot[i].used && g_slot[i].created && g_slot[i].written) other = i;
+        Publish(other);
+    }
+}
+
+void DosSeek(int16_t handle, int32_t position) {
+    Slot* s = SlotOf(handle);
+    // DOS takes the position as an unsigned 32-bit value.
+    if (s) lseek(s->fd, static_cast<off_t>(static_cast<uint32_t>(position)), SEEK_SET);
+}
+
+uint16_t DosRead(int16_t handle, uint16_t count, void* buffer) {
+    Slot* s = SlotOf(handle);
+    if (!s) return 0;
+    uint16_t done = 0;
+    while (done < count) {
+        ssize_t n = read(s->fd, static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done = static_cast<uint16_t>(done + n);
+    }
+    return done;
+}
+
+uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer) {
+    Slot* s = SlotOf(handle);
+    if (!s) return 0;
+    if (s->created && !s->written) {
+        s->written = true;
+        Publish(static_cast<int>(s - g_slot));
+    }
+    if (count == 0) {
+        // A write of nothing cuts the file at the file pointer.
+        off_t at = lseek(s->fd, 0, SEEK_CUR);
+        if (at >= 0) (void)!ftruncate(s->fd, at);
+        return 0;
+    }
+    uint16_t done = 0;
+    while (done < count) {
+        ssize_t n = write(s->fd, static_cast<const char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done = static_cast<uint16_t>(done + n);
+    }
+    return done;
+}
+
+int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
+    Slot* s = SlotOf(handle);
+    if (!s) return -DosErrInvalidHandle;
+    struct tm t;
+    memset(&t, 0, sizeof t);
+    t.tm_sec = (time & 31) * 2;
+    t.tm_min = (time >> 5) & 63;
+    t.tm_hour = time >> 11;
+    t.tm_mday = date & 31;
+    t.tm_mon = ((date >> 5) & 15) - 1;
+    t.tm_year = (date >> 9) + 80;
+    t.tm_isdst = -1;   // local time, summer or not as that date has it
+    time_t when = mktime(&t);
+    if (when == static_cast<time_t>(-1)) return -DosErrAccessDenied;
+    s->stamp.tv_sec = when;
+    s->stamp.tv_nsec = 0;
+    s->stamped = true;
+    ApplyStamp(*s);
+    return 0;
+}
+
+void HostCloseFiles() {
+    for (int i = 0; i < HandleCount; ++i)
+        if (g_slot[i].used) DosClose(static_cast<int16_t>(FirstHandle + i));
+    Publish(-1);
+}

@@ -1,0 +1,174 @@
+// The program, its environment, child programs, exit and the start command.
+#include "platform/dos.h"
+#include "platform/host/disk.h"
+#include "platform/host/drives.h"
+#include "platform/host/files.h"
+#include "platform/host/host.h"
+#include "platform/host/terminal.h"
+#include "platform/keyring.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+void (*HostExitHook)(uint8_t code) = nullptr;
+
+static uint8_t g_paramCount;
+static char g_programPath[HostPathMax];   // empty: the running executable
+
+void HostSetParamCount(uint8_t count) { g_paramCount = count; }
+
+void HostSetProgramPath(const char* hostPath) {
+    g_programPath[0] = 0;
+    if (hostPath && strlen(hostPath) < sizeof g_programPath) strcpy(g_programPath, hostPath);
+}
+
+void HostStart(int argc, char** argv) {
+    g_paramCount = static_cast<uint8_t>(argc > 256 ? 255 : argc > 0 ? argc - 1 : 0);
+    DrivesReset();
+    DrivesFromList(getenv("VANTRELL_DRIVES"));
+    FreeSpaceFromEnv();
+    char cwd[HostPathMax];
+    if (getcwd(cwd, sizeof cwd)) HostEnterFolder(cwd);
+    HostTerminalStart();
+}
+
+void HostReset() {
+    HostCloseFiles();
+    DrivesReset();
+    HostSetFreeSpace(-1);
+    g_paramCount = 0;
+    g_programPath[0] = 0;
+    HostScreenReset();
+    HostKeyboardReset();
+}
+
+uint8_t DosParamCount() { return g_paramCount; }
+
+void DosGetEnv(const char* name, Text& out) {
+    const char* v = getenv(name);
+    TextSetZ(out, v ? v : "");
+}
+
+// The executable as DOS would name it: upper case, on the drive whose folder
+// holds it most closely.
+void DosProgramPath(Text& out) {
+    out.len = 0;
+    char host[HostPathMax];
+    if (g_programPath[0]) {
+        if (!realpath(g_programPath, host)) strcpy(host, g_programPath);
+    } else {
+        ssize_t n = readlink("/proc/self/exe", host, sizeof host - 1);
+        if (n <= 0) return;
+        host[n] = 0;
+    }
+    uint8_t drive;
+    const char* rest;
+    if (!HostToDrive(host, drive, rest)) return;
+    TextAddChar(out, static_cast<uint8_t>('A' + drive));
+    TextAddZ(out, ":\\");
+    for (; *rest; ++rest) TextAddChar(out, static_cast<uint8_t>(*rest == '/' ? '\\' : UpperAscii(*rest)));
+}
+
+// --- child programs -------------------------------------------------------------
+// A DOS name through the drives; a name that starts with "/" is a host path.
+static bool ProgramHostPath(const Text& program, char* out) {
+    char z[256];
+    TextToZ(program, z);
+    if (z[0] == '/') {
+        strcpy(out, z);
+        return true;
+    }
+    Resolved r;
+    if (ResolveDos(z, r) != 0 || !r.exists || r.directory || r.device) return false;
+    strcpy(out, r.path);
+    return true;
+}
+
+// The parameter text split on blanks becomes argv[1..]; the child starts in
+// the current directory of the current drive and sees the same drives.
+static void RunChild(const char* program, const Text& params) {
+    char words[257];
+    char* argv[130];
+    int argc = 0;
+    argv[argc++] = const_cast<char*>(program);
+    size_t n = 0;
+    for (uint16_t i = 0; i < params.len;) {
+        while (i < params.len && (params.c[i] == ' ' || params.c[i] == '\t')) ++i;
+        if (i >= params.len) break;
+        argv[argc++] = words + n;
+        while (i < params.len && params.c[i] != ' ' && params.c[i] != '\t') words[n++] = static_cast<char>(params.c[i++]);
+        words[n++] = 0;
+    }
+    argv[argc] = nullptr;
+
+    static char drives[DriveCount * 1030];
+    DrivesList(drives, sizeof drives);
+    setenv("VANTRELL_DRIVES", drives, 1);
+    char dir[HostPathMax];
+    DriveDirPath(CurrentDrive(), dir, sizeof dir);
+
+    // Like system(): Ctrl+C and Ctrl+\ are the child's to act on while it runs.
+    struct sigaction ignore, oldInt, oldQuit;
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGQUIT, SIG_DFL);
+        // Keys that arrive through a pipe belong to the installer, not to its children.
+        if (!isatty(0)) {
+            int null = open("/dev/null", O_RDONLY);
+            if (null >= 0) dup2(null, 0);
+        }
+        if (chdir(dir) == 0) execv(program, argv);
+        _exit(127);
+    }
+    int status;
+    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+}
+
+void DosExec(const Text& program, const Text& params) {
+    char host[HostPathMax];
+    if (!ProgramHostPath(program, host)) return;
+    HostTerminalSuspend();
+    RunChild(host, params);
+    HostTerminalResume();
+}
+
+// DOS would read the keys left in the ring as typed at its prompt: the host
+// runs the line up to the first carriage return through COMSPEC instead, in
+// the directory the installer left current.
+static void RunStartCommand() {
+    Text line = TextOf("/c ");
+    uint8_t ch, scan;
+    bool entered = false;
+    while (!entered && RingPop(ch, scan)) {
+        if (ch == '\r') entered = true;
+        else if (ch != 0) TextAddChar(line, ch);
+    }
+    Text comspec;
+    DosGetEnv("COMSPEC", comspec);
+    char host[HostPathMax];
+    if (entered && comspec.len && ProgramHostPath(comspec, host)) RunChild(host, line);
+}
+
+void DosExit(uint8_t code) {
+    if (HostExitHook) HostExitHook(code);
+    HostTerminalFinish();
+    if (code == 0 && HostInteractive() && !RingEmpty()) {
+        RunStartCommand();
+        exit(0);
+    }
+    exit(code);
+}

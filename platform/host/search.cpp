@@ -1,0 +1,193 @@
+// Find first / find next over host folders. Names are compared as DOS does,
+// as 8.3 fields padded with blanks. Host names that are not valid 8.3 names
+// (long names, several dots, blanks, leading dots) are not reported at all:
+// DOS could not open them by a short name either. Results come in byte order
+// of their upper-case names; find next rescans the folder for the smallest
+// name after the last one returned, so the search needs no open directory and
+// survives deletions between the calls.
+#include "platform/dos.h"
+#include "platform/host/attributes.h"
+#include "platform/host/drives.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+enum { FcbLen = 11, StateDirMax = 253, Magic = 0x5A };
+
+struct SearchState {
+    uint8_t magic;
+    uint8_t drive;
+    uint8_t mask;
+    char fcb[FcbLen];        // the pattern, '?' for any character
+    char last[13];           // the name returned last
+    char dir[StateDirMax];   // the folder, relative to the drive's root
+};
+static_assert(sizeof(SearchState) <= sizeof(SearchRec::state), "search state too big");
+
+// One field of a pattern: '*' turns the rest of the field into '?', and what
+// follows it in the field is ignored.
+static const char* PatternField(const char* p, char* field, int width) {
+    int k = 0;
+    for (; *p && *p != '.'; ++p) {
+        if (k >= width) continue;
+        if (*p == '*') {
+            while (k < width) field[k++] = '?';
+        } else {
+            field[k++] = UpperAscii(*p);
+        }
+    }
+    return p;
+}
+
+static void PatternToFcb(const char* p, char* fcb) {
+    memset(fcb, ' ', FcbLen);
+    p = PatternField(p, fcb, 8);
+    if (*p == '.') PatternField(p + 1, fcb + 8, 3);
+}
+
+static bool ValidChar(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
+        return true;
+    return c != 0 && strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+static bool HostNameToFcb(const char* n, char* fcb) {
+    memset(fcb, ' ', FcbLen);
+    int k = 0;
+    for (; *n && *n != '.'; ++n) {
+        if (k == 8 || !ValidChar(*n)) return false;
+        fcb[k++] = UpperAscii(*n);
+    }
+    if (k == 0) return false;
+    if (*n == '.') {
+        int e = 0;
+        for (++n; *n; ++n) {
+            if (e == 3 || !ValidChar(*n)) return false;
+            fcb[8 + e++] = UpperAscii(*n);
+        }
+        if (e == 0) return false;
+    }
+    return true;
+}
+
+static void FcbToName(const char* fcb, char* out) {
+    int n = 0;
+    for (int i = 0; i < 8 && fcb[i] != ' '; ++i) out[n++] = fcb[i];
+    if (fcb[8] != ' ') {
+        out[n++] = '.';
+        for (int i = 8; i < FcbLen && fcb[i] != ' '; ++i) out[n++] = fcb[i];
+    }
+    out[n] = 0;
+}
+
+static bool FcbMatch(const char* pattern, const char* fcb) {
+    for (int i = 0; i < FcbLen; ++i)
+        if (pattern[i] != '?' && pattern[i] != fcb[i]) return false;
+    return true;
+}
+
+static void PackTime(time_t when, uint16_t& time, uint16_t& date) {
+    struct tm t;
+    if (!localtime_r(&when, &t) || t.tm_year < 80) {
+        time = 0;
+        date = (1 << 5) | 1;   // 1 January 1980
+        return;
+    }
+    if (t.tm_year > 207) {
+        time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+        date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+        return;
+    }
+    time = static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+    date = static_cast<uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+}
+
+static bool Scan(SearchState& s, SearchRec& rec) {
+    char dirPath[HostPathMax];
+    DrivePath(s.drive, s.dir, dirPath, sizeof dirPath);
+    DIR* dir = opendir(dirPath);
+    if (!dir) return false;
+    size_t dirLen = strlen(dirPath);
+    if (dirPath[dirLen - 1] == '/') --dirLen;
+
+    bool have = false;
+    char best[13] = "", bestHost[NAME_MAX + 1] = "";
+    struct stat bestSt;
+    uint8_t bestAttr = 0;
+    while (struct dirent* e = readdir(dir)) {
+        char fcb[FcbLen], dos[13];
+        if (!HostNameToFcb(e->d_name, fcb) || !FcbMatch(s.fcb, fcb)) continue;
+        FcbToName(fcb, dos);
+        if (strcmp(dos, s.last) <= 0 || IsDeviceName(dos)) continue;
+        int order = have ? strcmp(dos, best) : -1;
+        if (order > 0) continue;
+        // Two host spellings of one DOS name: report the one a lookup of that name finds.
+        if (order == 0 && (strcmp(bestHost, best) == 0 ||
+                           (strcmp(e->d_name, dos) != 0 && strcmp(e->d_name, bestHost) > 0)))
+            continue;
+        char full[HostPathMax];
+        if (dirLen + 2 + strlen(e->d_name) > sizeof full) continue;
+        memcpy(full, dirPath, dirLen);
+        full[dirLen] = '/';
+        strcpy(full + dirLen + 1, e->d_name);
+        struct stat st;
+        if (stat(full, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
+        uint8_t attr = DosAttrOf(full, st);
+        // Read-only and archive never decide; the others only when the mask asks for them.
+        if (attr & (AttrHidden | AttrSystem | AttrDirectory) & ~s.mask) continue;
+        have = true;
+        strcpy(best, dos);
+        strcpy(bestHost, e->d_name);
+        bestSt = st;
+        bestAttr = attr;
+    }
+    closedir(dir);
+    if (!have) return false;
+    strcpy(s.last, best);
+    strcpy(rec.name, best);
+    rec.attr = bestAttr;
+    rec.size = bestSt.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bestSt.st_size);
+    PackTime(bestSt.st_mtime, rec.time, rec.date);
+    return true;
+}
+
+bool DosFindFirst(const Text& pattern, uint8_t attrMask, SearchRec& rec) {
+    SearchState& s = *reinterpret_cast<SearchState*>(rec.state);
+    s.magic = 0;
+    char z[256];
+    TextToZ(pattern, z);
+    // The folder part keeps its last separator ("DATA\", "\", "C:\"), or is
+    // the drive alone, or the current directory.
+    const char* name = z;
+    for (const char* p = z; *p; ++p)
+        if (*p == '\\' || *p == '/') name = p + 1;
+    if (name == z && z[0] && z[1] == ':') name = z + 2;
+    if (!*name) return false;
+    char dirName[256];
+    size_t n = static_cast<size_t>(name - z);
+    memcpy(dirName, z, n);
+    if (n == 0) dirName[n++] = '.';
+    dirName[n] = 0;
+
+    Resolved r;
+    if (ResolveDos(dirName, r, true) != 0 || !r.directory) return false;
+    uint8_t drive;
+    const char* rest;
+    if (!HostToDrive(r.path, drive, rest) || strlen(rest) >= StateDirMax) return false;
+    s.drive = drive;
+    strcpy(s.dir, rest);
+    s.mask = attrMask;
+    PatternToFcb(name, s.fcb);
+    s.last[0] = 0;
+    s.magic = Magic;
+    return Scan(s, rec);
+}
+
+bool DosFindNext(SearchRec& rec) {
+    SearchState& s = *reinterpret_cast<SearchState*>(rec.state);
+    return s.magic == Magic && Scan(s, rec);
+}

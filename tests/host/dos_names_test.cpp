@@ -1,0 +1,186 @@
+// Drives, DOS names onto host paths, current directories, mkdir and the
+// program's own path.
+#include "tests/host/dos_fixture.h"
+
+#include <limits.h>
+
+#include "platform/host/drives.h"
+
+using Names = DosTest;
+
+static std::string Resolve(const std::string& dos) {
+    char host[4096];
+    return HostResolve(dos.c_str(), host, sizeof host) ? host : "<none>";
+}
+
+TEST_F(Names, ComponentsAreFoundIgnoringCaseAndNewNamesKeepTheirSpelling) {
+    MakeDir("Install");
+    MakeFile("Install/ReadMe.txt");
+    MakeDir("A folder with a long name");
+    MakeFile("dup");
+    MakeFile("DUP");
+    struct Case {
+        const char* dos;
+        const char* host;   // relative to C:'s folder; "" for none
+    } cases[] = {
+        {"INSTALL\\README.TXT", "Install/ReadMe.txt"},
+        {"c:/install/readme.txt", "Install/ReadMe.txt"},
+        {"C:\\\\Install//\\ReadMe.txt", "Install/ReadMe.txt"},
+        {".\\INSTALL\\..\\INSTALL\\.\\README.TXT", "Install/ReadMe.txt"},
+        {"\\..\\..\\INSTALL", "Install"},   // ".." stops at the root
+        {"C:", ""},
+        {"INSTALL\\New.Dat", "Install/New.Dat"},
+        {"A FOLDER WITH A LONG NAME\\x", "A folder with a long name/x"},
+        {"DUP", "DUP"},   // the exact spelling wins
+        {"dup", "dup"},
+        {"Dup", "DUP"},   // else the first in byte order
+        {"INSTALL\\NUL", "/dev/null"},
+        {"install\\con.txt", "/dev/null"},
+    };
+    for (const Case& c : cases) {
+        std::string want = c.host[0] == '/' ? c.host : c.host[0] ? Path(c.host) : root;
+        EXPECT_EQ(Resolve(c.dos), want) << c.dos;
+    }
+    for (const char* bad : {"NOSUCH\\FILE", "INSTALL\\README.TXT\\X", "Q:\\X", "1:\\X", "NOSUCH\\NUL"})
+        EXPECT_EQ(Resolve(bad), "<none>") << bad;
+
+    // A new file really is created with the spelling it was given.
+    int16_t h = DosCreate(T("install\\New.Dat"));
+    ASSERT_GE(h, 5);
+    DosClose(h);
+    EXPECT_TRUE(Exists("Install/New.Dat"));
+    EXPECT_FALSE(Exists("install"));
+}
+
+TEST_F(Names, CurrentDirectoryForms) {
+    MakeDir("Install");
+    MakeDir("Install/Sub");
+    Text dir;
+    DosCurrentDir(dir);
+    EXPECT_EQ(Str(dir), "C:\\");
+    struct Step {
+        const char* path;
+        int16_t result;
+        const char* current;
+    } steps[] = {
+        {"install", 0, "C:\\INSTALL"},
+        {"sub\\", 0, "C:\\INSTALL\\SUB"},
+        {"..", 0, "C:\\INSTALL"},
+        {"\\", 0, "C:\\"},
+        {"C:\\INSTALL\\SUB", 0, "C:\\INSTALL\\SUB"},
+        {"C:", 0, "C:\\INSTALL\\SUB"},
+        {"", -DosErrPathNotFound, "C:\\INSTALL\\SUB"},
+        {"NOSUCH", -DosErrPathNotFound, "C:\\INSTALL\\SUB"},
+        {"Q:\\", -DosErrPathNotFound, "C:\\INSTALL\\SUB"},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(DosChDir(T(s.path)), s.result) << s.path;
+        DosCurrentDir(dir);
+        EXPECT_EQ(Str(dir), s.current) << s.path;
+    }
+    MakeFile("Install/Sub/plain.txt");
+    EXPECT_EQ(DosChDir(T("PLAIN.TXT")), -DosErrPathNotFound);
+}
+
+TEST_F(Names, EachDriveKeepsItsOwnDirectory) {
+    std::string other = Path("other");
+    MakeDir("other");
+    MakeDir("other/Work");
+    MakeFile("other/Work/f.txt");
+    HostMapDrive('D', other.c_str());
+    EXPECT_EQ(DosGetDrive(), 2);
+
+    // chdir with a drive letter moves that drive only.
+    EXPECT_EQ(DosChDir(T("D:\\WORK")), 0);
+    Text dir;
+    DosCurrentDir(dir);
+    EXPECT_EQ(Str(dir), "C:\\");
+    EXPECT_EQ(DosGetDrive(), 2);
+    // Names with that drive and no backslash start from its directory.
+    EXPECT_EQ(Resolve("D:F.TXT"), other + "/Work/f.txt");
+
+    DosSetDrive(3);
+    DosCurrentDir(dir);
+    EXPECT_EQ(Str(dir), "D:\\WORK");
+    EXPECT_EQ(Resolve("f.txt"), other + "/Work/f.txt");
+
+    DosSetDrive(7);    // H: is not mapped
+    DosSetDrive(200);
+    EXPECT_EQ(DosGetDrive(), 3);
+    DosSetDrive(2);
+    DosCurrentDir(dir);
+    EXPECT_EQ(Str(dir), "C:\\");
+}
+
+TEST_F(Names, MakeDirectoryMakesOneLevel) {
+    MakeFile("file.txt");
+    struct Step {
+        const char* path;
+        int16_t result;
+    } steps[] = {
+        {"NEW", 0},
+        {"NEW", -DosErrAccessDenied},
+        {"new", -DosErrAccessDenied},
+        {"FILE.TXT", -DosErrAccessDenied},
+        {"NEW\\Sub", 0},
+        {"A\\B", -DosErrPathNotFound},
+        {"TRAIL\\", -DosErrPathNotFound},
+        {"", -DosErrPathNotFound},
+        {"NUL", -DosErrAccessDenied},
+        {"Q:\\X", -DosErrPathNotFound},
+    };
+    for (const Step& s : steps) EXPECT_EQ(DosMkDir(T(s.path)), s.result) << s.path;
+    struct stat st;
+    EXPECT_EQ(stat(Path("NEW/Sub").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_FALSE(Exists("A"));
+    EXPECT_FALSE(Exists("TRAIL"));
+    EXPECT_FALSE(Exists("new"));
+}
+
+TEST_F(Names, ProgramPathIsADosNameOnTheClosestDrive) {
+    MakeDir("Download");
+    MakeFile("Download/ve170do.exe");
+    std::string exe = Path("Download/ve170do.exe");
+    Text path;
+
+    HostSetProgramPath(exe.c_str());
+    DosProgramPath(path);
+    EXPECT_EQ(Str(path), "C:\\DOWNLOAD\\VE170DO.EXE");
+    EXPECT_EQ(Resolve(Str(path)), exe);
+
+    // A drive whose folder lies deeper wins.
+    HostMapDrive('E', Path("Download").c_str());
+    DosProgramPath(path);
+    EXPECT_EQ(Str(path), "E:\\VE170DO.EXE");
+
+    // Outside every mapped folder: Z:, the host's root.
+    HostSetProgramPath("/bin/sh");
+    char real[PATH_MAX];
+    ASSERT_NE(realpath("/bin/sh", real), nullptr);
+    DosProgramPath(path);
+    std::string want = "Z:";
+    for (const char* p = real; *p; ++p) want += *p == '/' ? '\\' : static_cast<char>(toupper(*p));
+    EXPECT_EQ(Str(path), want);
+    EXPECT_EQ(Resolve(Str(path)), real);
+
+    // By default, the running executable itself.
+    HostSetProgramPath(nullptr);
+    DosProgramPath(path);
+    ASSERT_GT(path.len, 3);
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    EXPECT_EQ(Resolve(Str(path)), self);
+}
+
+TEST_F(Names, DrivesVariable) {
+    std::string list = "c=" + Path("") + ";bad;D=" + root + "/missing/;Q;=x;" + "E=relative";
+    DrivesFromList(list.c_str());
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    char out[8192];
+    DrivesList(out, sizeof out);
+    EXPECT_EQ(std::string(out), "C=" + root + ";D=" + root + "/missing;E=" + cwd + "/relative;Z=/");
+}
