@@ -1,0 +1,82 @@
+#!/bin/sh
+# Sets up a demo DOS drive with the sample release and starts the installer in
+# this terminal, as a user would from C:\DOWNLOAD. Run it again after a fresh
+# installation to try the upgrade.
+#
+#   demo.sh [BUILD] [--fresh] [--drive FOLDER]
+#
+#   BUILD     the build folder (default ./build)
+#   --fresh   wipe the demo drive first
+#   --drive   the host folder that becomes C: (default ./demo/C, or
+#             $VANTRELL_DEMO_DRIVE)
+set -eu
+
+usage() {
+    sed -n '2,12s/^# \{0,1\}//p' "$0"
+}
+
+build=./build
+drive=${VANTRELL_DEMO_DRIVE:-./demo/C}
+fresh=0
+while [ $# -gt 0 ]; do
+    case $1 in
+        --fresh) fresh=1 ;;
+        --drive) shift; drive=${1:?--drive needs a folder} ;;
+        --drive=*) drive=${1#--drive=} ;;
+        -h|--help) usage; exit 0 ;;
+        -*) echo "demo.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
+        *) build=$1 ;;
+    esac
+    shift
+done
+
+release=$build/sample/VE170DO.EXE
+archive=$build/sample/VE170DO.ZIP
+shell=$build/tools/vtcmd
+for f in "$release" "$archive" "$shell"; do
+    if [ ! -f "$f" ]; then
+        echo "demo.sh: $f is missing; build first (make build)" >&2
+        exit 1
+    fi
+done
+
+# Only a folder this script made (or an empty one) is ever wiped.
+marker=.vantrell-demo
+if [ "$fresh" = 1 ] && [ -d "$drive" ]; then
+    if [ -f "$drive/$marker" ] || [ -z "$(ls -A "$drive")" ]; then
+        rm -rf "$drive"
+    else
+        echo "demo.sh: $drive was not made by demo.sh; not wiping it" >&2
+        exit 1
+    fi
+fi
+mkdir -p "$drive/DOWNLOAD"
+: > "$drive/$marker"
+drive=$(cd "$drive" && pwd -P)
+
+cp "$release" "$archive" "$drive/DOWNLOAD/"
+chmod 0755 "$drive/DOWNLOAD/VE170DO.EXE"
+cp "$shell" "$drive/COMMAND.COM"
+chmod 0755 "$drive/COMMAND.COM"
+if [ ! -f "$drive/CONFIG.SYS" ]; then
+    printf 'FILES=30\r\nBUFFERS=20\r\nDEVICE=C:\\X00\\X00.EXE\r\n' > "$drive/CONFIG.SYS"
+fi
+
+VANTRELL_DRIVES="C=$drive"
+COMSPEC='C:\COMMAND.COM'
+export VANTRELL_DRIVES COMSPEC
+
+if [ ! -t 0 ] || [ ! -t 1 ]; then
+    echo "demo.sh: warning: the installer wants a terminal for its pages" >&2
+fi
+echo "Demo drive C: is $drive"
+cd "$drive/DOWNLOAD"
+status=0
+./VE170DO.EXE || status=$?
+
+# The state file's second line is the installation directory, as DOS names it.
+if [ -f VANTREL.INS ]; then
+    installed=$(sed -n '2s/\r$//p' VANTREL.INS)
+    [ -n "$installed" ] && echo "demo.sh: installation directory $installed (run demo.sh again to upgrade)"
+fi
+exit "$status"

@@ -1,0 +1,563 @@
+// vtcmd: the command interpreter that the Linux stand-in runs as COMSPEC.
+//
+//   vtcmd /c NAME ARGS... [>FILE] [>>FILE] [<FILE]
+//
+// NAME is found the way DOS finds a program: in the current folder, then in
+// each folder of PATH; NAME.COM, then NAME.EXE unless NAME has an extension;
+// every name compared without regard to case. Files unpacked from a DOS
+// package carry no execute bit, so a program is started by what it holds:
+// "#!" scripts through the interpreter named on their first line, ELF
+// programs directly when executable, otherwise from an executable copy in a
+// temporary folder (removed afterwards; the program then sees that copy as
+// its own path). When NAME is PKZIP and none is found, Info-ZIP's zip adds
+// the files instead, with the DOS patterns expanded here.
+//
+// PATH is read as DOS would (';'-separated DOS folders, resolved through
+// VANTRELL_DRIVES) when it looks like one, else as the host's ':' list.
+// The exit code is the program's; 0 when there is nothing to run.
+#include <ctype.h>
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int NotFound = 1;
+const int CannotStart = 127;
+const int NothingToZip = 12;   // what zip and PKZIP give for "nothing to do"
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string Canonical(const std::string& path) {
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string Parent(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+bool IsRegular(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The entry of `folder` named `name` in any case (exact first); the name as
+// given when there is none, so that new files get it.
+std::string LookUp(const std::string& folder, const std::string& name) {
+    std::string exact = Join(folder, name);
+    if (access(exact.c_str(), F_OK) == 0) return exact;
+    for (const std::string& entry : FolderNames(folder))
+        if (strcasecmp(entry.c_str(), name.c_str()) == 0) return Join(folder, entry);
+    return exact;
+}
+
+// --- DOS names onto host paths ----------------------------------------------------
+
+class Drives {
+public:
+    Drives() {
+        if (const char* mapping = getenv("VANTRELL_DRIVES")) {
+            std::string s = mapping;
+            size_t at = 0;
+            while (at <= s.size()) {
+                size_t end = s.find(';', at);
+                if (end == std::string::npos) end = s.size();
+                std::string item = s.substr(at, end - at);
+                if (item.size() > 2 && isalpha(static_cast<unsigned char>(item[0])) && item[1] == '=')
+                    Map(static_cast<char>(toupper(static_cast<unsigned char>(item[0]))), item.substr(2));
+                at = end + 1;
+            }
+        }
+        if (Folder('Z').empty()) Map('Z', "/");
+        char buffer[PATH_MAX];
+        cwd_ = getcwd(buffer, sizeof buffer) ? Canonical(buffer) : "/";
+        size_t best = 0;
+        for (const auto& d : drives_)
+            if (Within(cwd_, d.second) && (current_ == 0 || d.second.size() > best)) {
+                current_ = d.first;
+                best = d.second.size();
+            }
+    }
+
+    // The host path of a DOS name; false for a drive that is not mapped.
+    bool Resolve(const std::string& name, std::string& host) const {
+        std::string rest = name;
+        char letter = current_;
+        if (rest.size() >= 2 && isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
+            letter = static_cast<char>(toupper(static_cast<unsigned char>(rest[0])));
+            rest = rest.substr(2);
+        }
+        std::string root = letter ? Folder(letter) : "/";
+        if (root.empty()) return false;
+        const bool absolute = !rest.empty() && IsSeparator(rest[0]);
+        // Other drives are taken at their root: their current folders are not known here.
+        std::string at = absolute || letter != current_ ? root : cwd_;
+        size_t i = 0;
+        while (i < rest.size()) {
+            while (i < rest.size() && IsSeparator(rest[i])) ++i;
+            size_t end = i;
+            while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+            std::string part = rest.substr(i, end - i);
+            i = end;
+            if (part.empty() || part == ".") continue;
+            if (part == "..") {
+                if (at != root) at = Parent(at);
+                continue;
+            }
+            at = LookUp(at, part);
+        }
+        host = at;
+        return true;
+    }
+
+    const std::string& Cwd() const { return cwd_; }
+
+private:
+    static bool Within(const std::string& path, const std::string& folder) {
+        if (folder == "/") return true;
+        return path.compare(0, folder.size(), folder) == 0 &&
+               (path.size() == folder.size() || path[folder.size()] == '/');
+    }
+
+    void Map(char letter, const std::string& folder) {
+        std::string f = Canonical(folder);
+        while (f.size() > 1 && f.back() == '/') f.pop_back();
+        for (auto& d : drives_)
+            if (d.first == letter) {
+                d.second = f;
+                return;
+            }
+        drives_.push_back({letter, f});
+    }
+
+    std::string Folder(char letter) const {
+        for (const auto& d : drives_)
+            if (d.first == letter) return d.second;
+        return "";
+    }
+
+    std::vector<std::pair<char, std::string>> drives_;
+    std::string cwd_;
+    char current_ = 0;
+};
+
+// --- the command line -------------------------------------------------------------
+
+struct Redirect {
+    std::string op;   // ">", ">>" or "<"
+    std::string target;
+};
+
+struct Command {
+    std::vector<std::string> words;
+    std::vector<Redirect> redirects;
+};
+
+// Splits on blanks; '>' '>>' '<' take the next word as their target wherever they stand.
+bool ParseLine(const std::string& line, Command& command, std::string& error) {
+    size_t i = 0;
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    auto special = [](char c) { return c == '>' || c == '<' || c == '|'; };
+    while (i < line.size()) {
+        while (i < line.size() && blank(line[i])) ++i;
+        if (i >= line.size()) break;
+        if (line[i] == '|') {
+            error = "pipes are not supported";
+            return false;
+        }
+        std::string op;
+        if (line[i] == '>' || line[i] == '<') {
+            op = line.substr(i, line.compare(i, 2, ">>") == 0 ? 2 : 1);
+            i += op.size();
+            while (i < line.size() && blank(line[i])) ++i;
+        }
+        size_t start = i;
+        while (i < line.size() && !blank(line[i]) && !special(line[i])) ++i;
+        std::string word = line.substr(start, i - start);
+        if (!op.empty()) {
+            if (word.empty()) {
+                error = "redirection without a file name";
+                return false;
+            }
+            command.redirects.push_back({op, word});
+        } else {
+            command.words.push_back(word);
+        }
+    }
+    return true;
+}
+
+bool IsDevice(const std::string& name, const char* device) {
+    std::string base = name;
+    size_t sep = base.find_last_of("\\/:");
+    if (sep != std::string::npos) base = base.substr(sep + 1);
+    base = Upper(base.substr(0, base.find('.')));
+    return base == device;
+}
+
+bool ApplyRedirects(const Drives& drives, const std::vector<Redirect>& redirects, std::string& error) {
+    for (const Redirect& r : redirects) {
+        if (IsDevice(r.target, "CON")) continue;
+        std::string host = "/dev/null";
+        if (!IsDevice(r.target, "NUL") && !drives.Resolve(r.target, host)) {
+            error = "invalid drive in " + r.target;
+            return false;
+        }
+        const int flags = r.op == "<" ? O_RDONLY : O_WRONLY | O_CREAT | (r.op == ">>" ? O_APPEND : O_TRUNC);
+        int fd = open(host.c_str(), flags, 0644);
+        if (fd < 0) {
+            error = "cannot open " + r.target + ": " + strerror(errno);
+            return false;
+        }
+        dup2(fd, r.op == "<" ? 0 : 1);
+        close(fd);
+    }
+    return true;
+}
+
+// --- finding the program ------------------------------------------------------------
+
+std::vector<std::string> SearchFolders(const Drives& drives) {
+    std::vector<std::string> folders{drives.Cwd()};
+    const char* path = getenv("PATH");
+    if (!path) return folders;
+    std::string s = path;
+    const bool dos = s.find(';') != std::string::npos || s.find('\\') != std::string::npos ||
+                     (s.size() >= 2 && s[1] == ':');
+    const char sep = dos ? ';' : ':';
+    size_t at = 0;
+    while (at <= s.size()) {
+        size_t end = s.find(sep, at);
+        if (end == std::string::npos) end = s.size();
+        std::string item = s.substr(at, end - at);
+        std::string host;
+        if (!item.empty() && (!dos || drives.Resolve(item, host))) folders.push_back(dos ? host : item);
+        at = end + 1;
+    }
+    return folders;
+}
+
+bool FindProgram(const Drives& drives, const std::string& name, std::string& found) {
+    size_t sep = name.find_last_of("\\/:");
+    std::string dirPart = sep == std::string::npos ? "" : name.substr(0, sep + 1);
+    std::string file = name.substr(dirPart.size());
+    if (file.empty()) return false;
+    std::vector<std::string> candidates;
+    if (file.find('.') != std::string::npos)
+        candidates.push_back(file);
+    else
+        candidates = {file + ".COM", file + ".EXE"};
+    std::vector<std::string> folders;
+    if (dirPart.empty()) {
+        folders = SearchFolders(drives);
+    } else {
+        std::string host;
+        if (!drives.Resolve(dirPart, host)) return false;
+        folders.push_back(host);
+    }
+    for (const std::string& folder : folders)
+        for (const std::string& candidate : candidates) {
+            std::string path = LookUp(folder, candidate);
+            if (IsRegular(path)) {
+                found = path;
+                return true;
+            }
+        }
+    return false;
+}
+
+// --- starting it ----------------------------------------------------------------------
+
+int WaitFor(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return CannotStart;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return CannotStart;
+}
+
+// Runs argv[0] (searched on the host PATH when `search`) and gives its exit code.
+int Spawn(const std::vector<std::string>& argv, bool search) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    // Like system(): a Ctrl+C is the child's to handle, not ours.
+    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+    pid_t child = fork();
+    if (child == 0) {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
+        if (search)
+            execvp(args[0], args.data());
+        else
+            execv(args[0], args.data());
+        fprintf(stderr, "vtcmd: cannot start %s: %s\n", args[0], strerror(errno));
+        _exit(CannotStart);
+    }
+    int code = child < 0 ? CannotStart : WaitFor(child);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    return code;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+    int in = open(from.c_str(), O_RDONLY);
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0700);
+    bool ok = in >= 0 && out >= 0;
+    char buffer[65536];
+    ssize_t n = 0;
+    while (ok && (n = read(in, buffer, sizeof buffer)) > 0)
+        ok = write(out, buffer, static_cast<size_t>(n)) == n;
+    ok = ok && n == 0;
+    if (in >= 0) close(in);
+    if (out >= 0) ok = close(out) == 0 && ok;
+    return ok;
+}
+
+// An ELF program without execute bit: run an executable copy, then remove it.
+int RunCopy(const std::string& program, std::vector<std::string> argv) {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vtcmd.XXXXXX";
+    std::vector<char> folder(pattern.begin(), pattern.end());
+    folder.push_back('\0');
+    if (!mkdtemp(folder.data())) {
+        fprintf(stderr, "vtcmd: cannot make a temporary folder: %s\n", strerror(errno));
+        return CannotStart;
+    }
+    std::string copy = Join(folder.data(), program.substr(program.rfind('/') + 1));
+    int code = CannotStart;
+    if (CopyFile(program, copy)) {
+        argv[0] = copy;
+        code = Spawn(argv, false);
+    } else {
+        fprintf(stderr, "vtcmd: cannot copy %s to %s\n", program.c_str(), copy.c_str());
+    }
+    unlink(copy.c_str());
+    rmdir(folder.data());
+    return code;
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    char head[512] = {};
+    int fd = open(program.c_str(), O_RDONLY);
+    ssize_t n = fd >= 0 ? read(fd, head, sizeof head - 1) : -1;
+    if (fd >= 0) close(fd);
+    if (n < 0) {
+        fprintf(stderr, "vtcmd: cannot read %s: %s\n", program.c_str(), strerror(errno));
+        return CannotStart;
+    }
+    std::vector<std::string> argv;
+    if (n >= 2 && head[0] == '#' && head[1] == '!') {
+        // As the kernel reads it: the interpreter and at most one argument.
+        std::string line(head + 2, strcspn(head + 2, "\n"));
+        while (!line.empty() && (line.back() == '\r' || isspace(static_cast<unsigned char>(line.back()))))
+            line.pop_back();
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos) {
+            fprintf(stderr, "vtcmd: %s names no interpreter\n", program.c_str());
+            return CannotStart;
+        }
+        size_t end = line.find_first_of(" \t", start);
+        argv.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end != std::string::npos) {
+            size_t opt = line.find_first_not_of(" \t", end);
+            if (opt != std::string::npos) argv.push_back(line.substr(opt));
+        }
+        argv.push_back(program);
+        argv.insert(argv.end(), args.begin(), args.end());
+        return Spawn(argv, false);
+    }
+    if (n >= 4 && memcmp(head, "\x7f" "ELF", 4) == 0) {
+        argv.push_back(program);
+        argv.insert(argv.end(), args.begin(), args.end());
+        return access(program.c_str(), X_OK) == 0 ? Spawn(argv, false) : RunCopy(program, argv);
+    }
+    fprintf(stderr, "vtcmd: %s is not a program this host can start\n", program.c_str());
+    return CannotStart;
+}
+
+// --- the PKZIP stand-in --------------------------------------------------------------
+
+// The 11 characters of an 8.3 name, blank-padded; false when `name` is not one.
+bool NameFields(const std::string& name, std::string& fields) {
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos)
+        return false;
+    for (char c : base + ext)
+        if (static_cast<unsigned char>(c) <= ' ' || strchr("\"*+,/:;<=>?[\\]|", c)) return false;
+    fields = Upper(base);
+    fields.resize(8, ' ');
+    fields += Upper(ext);
+    fields.resize(11, ' ');
+    return true;
+}
+
+// A DOS pattern per field: '?' any character, '*' the rest of its field;
+// characters after '*' are ignored; no extension means a blank one.
+std::string PatternFields(const std::string& pattern) {
+    size_t dot = pattern.find('.');
+    auto field = [](std::string part, size_t width) {
+        part = Upper(part);
+        std::string out;
+        for (char c : part) {
+            if (out.size() == width) break;
+            if (c == '*') {
+                out.resize(width, '?');
+                break;
+            }
+            out += c;
+        }
+        out.resize(width, ' ');
+        return out;
+    };
+    return field(pattern.substr(0, dot), 8) + field(dot == std::string::npos ? "" : pattern.substr(dot + 1), 3);
+}
+
+bool FieldsMatch(const std::string& pattern, const std::string& fields) {
+    for (size_t i = 0; i < 11; ++i)
+        if (pattern[i] != '?' && pattern[i] != fields[i]) return false;
+    return true;
+}
+
+// Hidden or system, as the stand-in records them for DOS.
+bool HiddenOrSystem(const std::string& path) {
+    char value[64] = {};
+    ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    if (n <= 0) return false;
+    char* end = nullptr;
+    unsigned long attr = strtoul(value, &end, 16);
+    if (strncmp(value, "0x", 2) != 0 || (end && *end != '\0')) return false;
+    return (attr & 0x06) != 0;
+}
+
+int ZipStandIn(const Drives& drives, const std::vector<std::string>& args) {
+    std::string archive;
+    std::vector<std::string> patterns;
+    for (const std::string& a : args) {
+        if (a[0] == '-' || a[0] == '/') {
+            if (Upper(a) != "-A") {
+                fprintf(stderr, "vtcmd: the PKZIP stand-in only adds files; %s is not supported\n", a.c_str());
+                return 1;
+            }
+        } else if (archive.empty()) {
+            archive = a;
+        } else {
+            patterns.push_back(a);
+        }
+    }
+    if (archive.empty()) {
+        fprintf(stderr, "vtcmd: PKZIP needs an archive name\n");
+        return 1;
+    }
+    size_t sep = archive.find_last_of("\\/:");
+    if (archive.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos) archive += ".ZIP";
+    std::string archiveHost;
+    if (!drives.Resolve(archive, archiveHost)) {
+        fprintf(stderr, "vtcmd: invalid drive in %s\n", archive.c_str());
+        return 1;
+    }
+    if (patterns.empty()) patterns.push_back("*.*");
+
+    std::vector<std::string> files;
+    for (const std::string& given : patterns) {
+        size_t cut = given.find_last_of("\\/:");
+        std::string dirPart = cut == std::string::npos ? "" : given.substr(0, cut + 1);
+        std::string folder = drives.Cwd();
+        if (!dirPart.empty() && !drives.Resolve(dirPart, folder)) continue;
+        const std::string pattern = PatternFields(given.substr(dirPart.size()));
+        for (const std::string& entry : FolderNames(folder)) {
+            std::string fields, path = Join(folder, entry);
+            if (!NameFields(entry, fields) || !FieldsMatch(pattern, fields)) continue;
+            if (!IsRegular(path) || HiddenOrSystem(path) || Canonical(path) == Canonical(archiveHost)) continue;
+            if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+        }
+    }
+    if (files.empty()) return NothingToZip;
+    std::vector<std::string> argv{"zip", "-q", "-j", archiveHost};
+    argv.insert(argv.end(), files.begin(), files.end());
+    return Spawn(argv, true);
+}
+
+// PKZIP, PKZIP.EXE or PKZIP.COM, with or without a folder.
+bool IsPkzip(const std::string& name) {
+    size_t sep = name.find_last_of("\\/:");
+    std::string file = Upper(sep == std::string::npos ? name : name.substr(sep + 1));
+    return file == "PKZIP" || file == "PKZIP.EXE" || file == "PKZIP.COM";
+}
+
+int Usage() {
+    fprintf(stderr, "usage: vtcmd /c COMMAND [ARGS...] [>FILE]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return 0;
+    if (line.compare(start, 2, "/c") != 0 && line.compare(start, 2, "/C") != 0) return Usage();
+
+    Command command;
+    std::string error;
+    if (!ParseLine(line.substr(start + 2), command, error)) {
+        fprintf(stderr, "vtcmd: %s\n", error.c_str());
+        return 1;
+    }
+    if (command.words.empty()) return 0;
+    const Drives drives;
+    if (!ApplyRedirects(drives, command.redirects, error)) {
+        fprintf(stderr, "vtcmd: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string name = command.words[0];
+    const std::vector<std::string> args(command.words.begin() + 1, command.words.end());
+    std::string program;
+    if (FindProgram(drives, name, program)) return RunProgram(program, args);
+    if (IsPkzip(name)) return ZipStandIn(drives, args);
+    fprintf(stderr, "Bad command or file name\n");
+    return NotFound;
+}

@@ -1,0 +1,173 @@
+// vtstamp: writes the integrity stamp into the release archive's ZIP comment,
+// and checks an archive the way the installer's integrity test does.
+//
+//   vtstamp stamp ARCHIVE.ZIP
+//   vtstamp verify ARCHIVE.ZIP
+#include <errno.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "release/crc.h"
+#include "release/layout.h"
+#include "tools/toolfile.h"
+
+namespace {
+
+// The stamp is the archive comment: its 70 bytes end the file, so the stamp
+// starts 70 bytes before the end and the covered bytes stop just short of the
+// comment-length field.
+const int CommentLength = 70;
+const int StampText = 65;        // text positions that carry meaning
+const int Window = 8192;
+const int EndRecordSize = 22;    // end of central directory, without comment
+const int64_t MaxCoveredField = 0xFFFFF;   // five hex digits
+
+int Fail(const std::string& message) {
+    fprintf(stderr, "vtstamp: %s\n", message.c_str());
+    return 1;
+}
+
+// The installer's readers: nothing is rejected, so 'G' is 16 and ' ' is -16.
+int16_t HexDigit(uint8_t c) {
+    if (c > '9') return static_cast<int16_t>((c >= 'a' && c <= 'z' ? c - 32 : c) - 55);
+    return static_cast<int16_t>(c - 48);
+}
+
+int32_t HexToLong(const uint8_t* text, int n) {
+    uint32_t value = 0;
+    for (int i = 0; i < n; ++i) value = value * 16 + static_cast<uint32_t>(HexDigit(text[i]));
+    return static_cast<int32_t>(value);
+}
+
+uint16_t HexToWord(const uint8_t* text, int n) {
+    uint16_t value = 0;
+    for (int i = 0; i < n; ++i) value = static_cast<uint16_t>(value * 16 + HexDigit(text[i]));
+    return value;
+}
+
+struct Lanes {
+    uint16_t value[LaneCount];
+};
+
+// The lanes over the first `covered` bytes, block by block as the installer reads them.
+Lanes ComputeLanes(const std::vector<uint8_t>& data, int64_t covered) {
+    Lanes lanes;
+    for (int k = 0; k < LaneCount; ++k) lanes.value[k] = LaneSeed[k];
+    for (int64_t at = 0; at < covered; at += ChunkSize) {
+        uint16_t n = static_cast<uint16_t>(covered - at > int64_t{ChunkSize} ? int64_t{ChunkSize} : covered - at);
+        for (int k = 0; k < LaneCount; ++k)
+            lanes.value[k] = LaneBlock(lanes.value[k], LaneSkip[k], LaneMask[k], data.data() + at, n);
+    }
+    return lanes;
+}
+
+// Offset of the end-of-central-directory record whose comment runs exactly to
+// the end of the file, or -1.
+int64_t FindEndRecord(const std::vector<uint8_t>& data) {
+    const int64_t size = static_cast<int64_t>(data.size());
+    for (int64_t at = size - EndRecordSize; at >= 0 && at >= size - EndRecordSize - 65535; --at) {
+        const uint8_t* p = data.data() + at;
+        if (p[0] == 'P' && p[1] == 'K' && p[2] == 5 && p[3] == 6 &&
+            at + EndRecordSize + (p[20] | p[21] << 8) == size)
+            return at;
+    }
+    return -1;
+}
+
+std::string Hex(uint32_t value, int digits) {
+    char text[16];
+    snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+int Stamp(const std::string& path) {
+    std::vector<uint8_t> data;
+    std::string error;
+    if (!ReadWholeFile(path, data, error)) return Fail(error);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return Fail("cannot stat " + path + ": " + strerror(errno));
+    const int64_t end = FindEndRecord(data);
+    if (end < 0) return Fail(path + " is not a ZIP archive: no end-of-central-directory record");
+
+    const int64_t covered = end + EndRecordSize - 2;   // everything before the comment length
+    if (covered + 2 > MaxCoveredField)
+        return Fail(path + " is too large to stamp: it would cover " + std::to_string(covered) +
+                    " bytes, and the stamp's five hex digits allow at most " +
+                    std::to_string(MaxCoveredField - 2));
+
+    data.resize(static_cast<size_t>(covered));
+    const Lanes lanes = ComputeLanes(data, covered);
+    std::string comment = "VT170" + Hex(static_cast<uint32_t>(covered + 2), 5);
+    for (int k = 0; k < LaneCount; ++k) comment += Hex(lanes.value[k], 4);
+    comment += " Vantrell 1.70 original release archive";
+    comment.resize(StampText, ' ');
+    comment += "=====";
+    static_assert(StampText + 5 == CommentLength, "the comment fills the stamp exactly");
+
+    data.push_back(static_cast<uint8_t>(CommentLength & 0xFF));
+    data.push_back(static_cast<uint8_t>(CommentLength >> 8));
+    data.insert(data.end(), comment.begin(), comment.end());
+
+    AtomicFile out;
+    if (!out.Open(path, error) || !out.Write(data.data(), data.size(), error) ||
+        !out.Commit(st.st_mode & 07777, error))
+        return Fail(error);
+    return 0;
+}
+
+int Verify(const std::string& path) {
+    std::vector<uint8_t> data;
+    std::string error;
+    if (!ReadWholeFile(path, data, error)) {
+        printf("FAIL: %s\n", error.c_str());
+        return 1;
+    }
+    const int64_t size = static_cast<int64_t>(data.size());
+    if (size < CommentLength || size > INT32_MAX) {
+        printf("FAIL: %s is %lld bytes; no stamp can be read\n", path.c_str(),
+               static_cast<long long>(size));
+        return 1;
+    }
+    const uint8_t* text = data.data() + size - CommentLength;
+    int64_t covered = static_cast<int64_t>(HexToLong(text + 5, 5)) - 2;
+    const char* note = "";
+    if (covered < size - Window || covered > size) {
+        covered = size;
+        note = " (outside the window: the whole archive)";
+    }
+    const Lanes lanes = ComputeLanes(data, covered);
+    printf("archive   %s, %lld bytes\n", path.c_str(), static_cast<long long>(size));
+    printf("covered   %lld bytes%s\n", static_cast<long long>(covered), note);
+    bool pass = true;
+    for (int k = 0; k < LaneCount; ++k) {
+        const uint16_t expected = HexToWord(text + 10 + 4 * k, 4);
+        const bool same = expected == lanes.value[k];
+        printf("lane %d    stamp %04X  computed %04X  %s\n", k + 1, expected, lanes.value[k],
+               same ? "ok" : "DIFFERS");
+        pass = pass && same;
+    }
+    printf("%s\n", pass ? "pass" : "FAIL");
+    return pass ? 0 : 1;
+}
+
+int Usage() {
+    fprintf(stderr,
+            "usage: vtstamp stamp ARCHIVE.ZIP    write the integrity stamp as the archive comment\n"
+            "       vtstamp verify ARCHIVE.ZIP   check the stamp as the installer does\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return Usage();
+    const std::string command = argv[1];
+    if (command == "stamp") return Stamp(argv[2]);
+    if (command == "verify") return Verify(argv[2]);
+    return Usage();
+}
