@@ -1,0 +1,34 @@
+// The diff renderer: turns the screen memory into the bytes that bring a
+// terminal from what it is known to show to what the memory holds.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+enum {
+    ScreenRows = 25,
+    ScreenColumns = 80,
+    ScreenBytes = ScreenRows * ScreenColumns * 2,
+    // Worst case per cell: a cursor move, a full attribute and a 3-byte glyph.
+    FrameMax = ScreenRows * ScreenColumns * 21 + 32,
+};
+
+struct Presenter {
+    uint8_t shown[ScreenBytes];   // what the terminal shows, as cells
+    bool valid;                   // false: shown[] means nothing, paint every cell
+    int16_t row, column;          // the terminal's cursor, -1 when unknown
+    int16_t style;                // the terminal's current rendition, -1 when unknown
+    int8_t cursorOn;              // -1 when unknown
+};
+
+// Small writers the terminal's own sequences share: a decimal number, and a
+// cursor move to a 0-based row and column.
+char* PutDecimal(char* out, unsigned value);
+char* PutCursorMove(char* out, int row, int column);
+
+// The terminal was cleared or left in a state we cannot know.
+void PresenterForget(Presenter& p);
+// Appends at most FrameMax bytes to out and returns the count. Colour screens
+// use the 16 ANSI colours; the blink bit is not shown (the background keeps
+// its colour). Monochrome screens use bold, underline and reverse only.
+size_t PresentFrame(Presenter& p, const uint8_t* screen, bool mono, uint8_t cursorRow,
+                    uint8_t cursorColumn, bool cursorOn, char* out);

@@ -1,0 +1,383 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/host/cp437.h"
+#include "platform/host/host.h"
+#include "platform/host/presenter.h"
+#include "platform/host/terminal.h"
+#include "platform/host/video.h"
+#include "platform/keyring.h"
+
+namespace {
+
+enum {
+    PokesPerCheck = 64,   // cell changes between looks at the clock
+    FrameEveryMs = 40,    // a busy program still shows its progress this often
+};
+
+bool OutTty;           // standard output is a terminal: the screen is shown there
+bool InTty;            // standard input is a terminal: keys come from it
+int ModesFd = -1;      // the terminal whose modes change
+termios SavedModes;
+bool HaveSavedModes;
+volatile sig_atomic_t RawOn;
+volatile sig_atomic_t Claimed;
+volatile sig_atomic_t Resized;
+bool Finished, Suspended, RawBeforeSuspend;
+bool TooSmall, ShownMono;
+Presenter Shown;
+char Frame[FrameMax];
+char Echo[512];
+size_t EchoLen;
+bool EchoCR;
+uint16_t Pokes;
+long LastFrameMs;
+
+// Fixed bytes, so the signal handler needs no formatting: stop any sequence
+// (CAN), plain rendition, cursor shown, a fresh line below the page.
+const char SignalRestore[] = "\x18\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+
+void WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<size_t>(w);
+        } else if (w < 0 && errno == EAGAIN) {
+            pollfd pf = {fd, POLLOUT, 0};
+            poll(&pf, 1, 100);
+        } else if (w < 0 && errno != EINTR) {
+            return;
+        }
+    }
+}
+
+char* Put(char* o, const char* z) {
+    while (*z) *o++ = *z++;
+    return o;
+}
+
+void EchoFlush() {
+    WriteAll(1, Echo, EchoLen);
+    EchoLen = 0;
+}
+
+void EchoAdd(const char* p, size_t n) {
+    if (EchoLen + n > sizeof Echo) EchoFlush();
+    memcpy(Echo + EchoLen, p, n);
+    EchoLen += n;
+}
+
+void SetRaw(bool on) {
+    if (ModesFd < 0 || (RawOn != 0) == on) return;
+    if (!HaveSavedModes) {
+        if (tcgetattr(ModesFd, &SavedModes) != 0) return;
+        HaveSavedModes = true;
+    }
+    if (on) {
+        termios raw = SavedModes;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(ModesFd, TCSANOW, &raw);
+    } else {
+        tcsetattr(ModesFd, TCSANOW, &SavedModes);
+    }
+    RawOn = on;
+}
+
+void Measure() {
+    winsize ws;
+    TooSmall = false;
+    if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        TooSmall = ws.ws_row < ScreenRows || ws.ws_col < ScreenColumns;
+        if (TooSmall) {
+            char* o = Put(Frame, "\x1b[0m\x1b[H\x1b[2J"
+                                 "Please enlarge this window to at least 80x25.\r\nIt is now ");
+            o = PutDecimal(o, ws.ws_col);
+            *o++ = 'x';
+            o = PutDecimal(o, ws.ws_row);
+            o = Put(o, ".\r\n");
+            WriteAll(1, Frame, static_cast<size_t>(o - Frame));
+        }
+    }
+}
+
+void Paint(const char* prefix) {
+    bool mono = VideoMonoShown();
+    if (mono != ShownMono) {
+        ShownMono = mono;
+        Shown.valid = false;
+    }
+    uint8_t row, column;
+    bool visible;
+    VideoCursor(row, column, visible);
+    char* o = Put(Frame, prefix);
+    o += PresentFrame(Shown, VideoShown(), mono, row, column, visible, o);
+    WriteAll(1, Frame, static_cast<size_t>(o - Frame));
+    LastFrameMs = TerminalNowMs();
+}
+
+// Everything again: the notice when the window is too small, else the page.
+void Repaint() {
+    Resized = 0;
+    PresenterForget(Shown);
+    Measure();
+    if (!TooSmall) Paint("\x1b[0m\x1b[H\x1b[2J");
+}
+
+// Hands the terminal back with the cursor at the DOS cursor, or on a line of
+// its own below the page.
+void LeaveScreen(bool belowPage) {
+    char* o = Put(Frame, "\x1b[0m\x1b[?25h");
+    if (TooSmall) {
+        o = Put(o, "\r\n");
+    } else if (belowPage) {
+        o = Put(o, "\x1b[25;1H\r\n");
+    } else {
+        uint8_t row, column;
+        bool visible;
+        VideoCursor(row, column, visible);
+        o = PutCursorMove(o, row, column);
+    }
+    WriteAll(1, Frame, static_cast<size_t>(o - Frame));
+}
+
+char* Hex(char* o, uint8_t v) {
+    static const char digits[] = "0123456789ABCDEF";
+    *o++ = digits[v >> 4];
+    *o++ = digits[v & 15];
+    return o;
+}
+
+// The final screen for tests and tools: 25 lines of 80 glyphs, 25 lines of
+// 160 hex digits (the attributes), the cursor and the keys left in the ring.
+void WriteScreenDump() {
+    const char* path = getenv("VANTRELL_SCREEN");
+    if (!path || !*path) return;
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const uint8_t* s = VideoShown();
+    char* o = Frame;
+    for (int i = 0; i < ScreenRows * ScreenColumns; ++i) {
+        o += Cp437ToUtf8(s[i * 2], o);
+        if (i % ScreenColumns == ScreenColumns - 1) *o++ = '\n';
+    }
+    for (int i = 0; i < ScreenRows * ScreenColumns; ++i) {
+        o = Hex(o, s[i * 2 + 1]);
+        if (i % ScreenColumns == ScreenColumns - 1) *o++ = '\n';
+    }
+    uint8_t row, column;
+    bool visible;
+    VideoCursor(row, column, visible);
+    o = Put(o, "cursor ");
+    o = PutDecimal(o, row);
+    *o++ = ' ';
+    o = PutDecimal(o, column);
+    o = Put(o, visible ? " visible\nkeys" : " hidden\nkeys");
+    uint16_t tail = BiosDataWord(RingTailWord);
+    for (uint16_t slot = BiosDataWord(RingHeadWord); slot != tail;) {
+        uint16_t key = BiosDataWord(slot);
+        *o++ = ' ';
+        o = Hex(o, static_cast<uint8_t>(key));
+        o = Hex(o, static_cast<uint8_t>(key >> 8));
+        slot = static_cast<uint16_t>(slot + 2 >= RingEnd ? RingStart : slot + 2);
+    }
+    *o++ = '\n';
+    WriteAll(fd, Frame, static_cast<size_t>(o - Frame));
+    close(fd);
+}
+
+void Finish(bool belowPage) {
+    if (Finished) return;
+    Finished = true;
+    if (Claimed && !Suspended) {
+        TerminalFlush();
+        LeaveScreen(belowPage);
+    }
+    if (EchoCR) EchoAdd("\r", 1);
+    EchoCR = false;
+    EchoFlush();
+    if (RawOn) {
+        SetRaw(false);
+        tcflush(ModesFd, TCIFLUSH);   // half-read sequences must not reach the shell
+    }
+    WriteScreenDump();
+}
+
+void OnWinch(int) { Resized = 1; }
+
+// Only async-signal-safe calls here: write, tcsetattr, sigprocmask, raise.
+void OnFatalSignal(int sig) {
+    if (Claimed) write(1, SignalRestore, sizeof SignalRestore - 1);
+    if (RawOn) tcsetattr(ModesFd, TCSANOW, &SavedModes);
+    static const char interrupted[] = "Installation interrupted.";
+    static const char incomplete[] = " was left incomplete.";
+    write(2, interrupted, sizeof interrupted - 1);
+    const char* name = HostOpenOutputName();
+    if (name && *name) {
+        write(2, " ", 1);
+        write(2, name, strlen(name));
+        write(2, incomplete, sizeof incomplete - 1);
+    }
+    write(2, "\n", 1);
+    // SA_RESETHAND has put the default action back: let it end the process.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+void InstallSignals() {
+    static const int fatal[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnFatalSignal;
+    sa.sa_flags = SA_RESETHAND;
+    for (int sig : fatal) sigaction(sig, &sa, nullptr);
+    sa.sa_handler = OnWinch;
+    sa.sa_flags = 0;   // no SA_RESTART: a resize wakes a waiting poll
+    sigaction(SIGWINCH, &sa, nullptr);
+}
+
+bool EnvSet(const char* name, const char* value) {
+    const char* v = getenv(name);
+    return v && *v && (!value || strcmp(v, value) == 0);
+}
+
+}  // namespace
+
+long TerminalNowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+void HostTerminalStart() {
+    VideoReset();
+    OutTty = isatty(1);
+    InTty = isatty(0);
+    ModesFd = InTty ? 0 : OutTty ? 1 : -1;
+    if (EnvSet("NO_COLOR", nullptr) || EnvSet("VANTRELL_MONO", "1")) {
+        HostSetEquipment(EquipmentMono);
+        BiosSetCursorType(11, 12);
+    }
+    InstallSignals();
+    KeyboardStart();
+}
+
+bool HostInteractive() { return isatty(0) && isatty(1); }
+
+void HostScreenReset() {
+    SetRaw(false);
+    VideoReset();
+    Claimed = 0;
+    Finished = Suspended = TooSmall = false;
+    Resized = 0;
+    PresenterForget(Shown);
+    EchoLen = 0;
+    EchoCR = false;
+}
+
+void TerminalClaim() {
+    if (Claimed || !OutTty) return;
+    EchoFlush();
+    Claimed = 1;
+    SetRaw(true);
+    ShownMono = VideoMonoShown();
+    Repaint();
+}
+
+void TerminalFlush() {
+    if (!Claimed || Suspended) {
+        EchoFlush();
+        return;
+    }
+    if (Resized) Repaint();
+    else if (!TooSmall) Paint("");
+}
+
+void TerminalChanged() {
+    if (!Claimed || ++Pokes < PokesPerCheck) return;
+    Pokes = 0;
+    long now = TerminalNowMs();
+    if (now - LastFrameMs < FrameEveryMs) return;
+    LastFrameMs = now;
+    TerminalFlush();
+    KeyboardPoll();   // keys typed meanwhile reach the ring, as under DOS
+}
+
+// Before the takeover, and always when standard output is not a terminal,
+// the console output is plain text.
+void TerminalEcho(uint8_t ch) {
+    if (Claimed) return;
+    if (EchoCR) {
+        EchoCR = false;
+        if (ch == 10) {
+            if (OutTty) EchoAdd("\r\n", 2);
+            else EchoAdd("\n", 1);
+            EchoFlush();
+            return;
+        }
+        EchoAdd("\r", 1);
+    }
+    char glyph[3];
+    switch (ch) {
+    case 13: EchoCR = true; return;
+    case 10: EchoAdd("\n", 1); EchoFlush(); return;
+    case 7: if (OutTty) EchoAdd("\a", 1); return;
+    case 8: EchoAdd("\b", 1); return;
+    }
+    EchoAdd(glyph, Cp437ToUtf8(ch, glyph));
+}
+
+void TerminalBeep() {
+    if (!Claimed || Suspended) return;   // before the takeover the echo rang it
+    TerminalFlush();
+    WriteAll(1, "\a", 1);
+}
+
+void TerminalRaw() {
+    if (InTty) SetRaw(true);
+}
+
+int TerminalInputFd() { return InTty ? 0 : -1; }
+
+void HostTerminalSuspend() {
+    if (Finished) return;
+    TerminalFlush();
+    if (Claimed && !Suspended) LeaveScreen(false);
+    RawBeforeSuspend = RawOn;
+    SetRaw(false);
+    Suspended = true;
+}
+
+void HostTerminalResume() {
+    if (Finished) return;
+    Suspended = false;
+    if (RawBeforeSuspend) SetRaw(true);
+    if (Claimed) Repaint();
+}
+
+void HostTerminalFinish() { Finish(false); }
+
+void TerminalGiveUp(const char* line) {
+    Finish(true);
+    WriteAll(2, line, strlen(line));
+    WriteAll(2, "\n", 1);
+    DosExit(200);
+}
