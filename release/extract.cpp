@@ -1,0 +1,56 @@
+#include "release/extract.h"
+#include "release/block.h"
+#include "release/handles.h"
+#include "release/image.h"
+#include "release/layout.h"
+#include "driver/state.h"
+#include "platform/dos.h"
+#include "screen/furniture.h"
+
+bool EntryFailed[19];
+
+bool AnyEntryFailed() {
+    for (uint8_t i = 1; i <= EntryCount; ++i)
+        if (EntryFailed[i]) return true;
+    return false;
+}
+
+static int32_t Minus(int32_t a, int32_t b) {
+    // Wraps like the 32-bit registers do instead of being undefined.
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+void ExtractEntry(uint16_t entry) {
+    const uint8_t i = static_cast<uint8_t>(entry);
+    const Text name = PayloadName(i);
+    const int16_t out = CreateHandle(name);
+    bool failed = out < 0;
+    SeekHandle(ReleaseHandle, EntryOffset(i));
+    const int32_t size = EntrySize(i);
+    // A negative size is one pass of nothing: the loop must still end.
+    int32_t left = size < 0 ? 0 : size;
+    if (size < 0) failed = true;
+    const uint8_t key = EntryKey(i);
+    int32_t got = 0;
+    do {
+        const uint16_t chunk = left > ChunkSize ? static_cast<uint16_t>(ChunkSize) : static_cast<uint16_t>(left);
+        left -= chunk;
+        const uint16_t n = ReadHandle(ReleaseHandle, chunk, BlockBuffer);
+        got += n;
+        for (uint16_t k = 0; k < n; ++k) BlockBuffer[k] ^= key;
+        const uint16_t w = out < 0 ? 0 : WriteHandle(out, n, BlockBuffer);
+        if (w != n) failed = true;
+        ExtractRemaining = Minus(ExtractRemaining, w);
+        SetProgress(GaugeCells(Minus(ExtractTotal, ExtractRemaining), ExtractTotal));
+    } while (left != 0);
+    if (got != size) failed = true;
+    if (out >= 0) CloseHandle(out);
+
+    // The file gets the release date even when it was written short.
+    const int16_t again = OpenHandle(name);
+    if (again >= 0) {
+        DosSetFileTime(again, ReleaseTimeWord, ReleaseDateWord);
+        CloseHandle(again);
+    }
+    EntryFailed[i] = failed;
+}

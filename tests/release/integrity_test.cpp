@@ -1,0 +1,181 @@
+#include "sandbox.h"
+
+#include <array>
+
+#include "driver/state.h"
+#include "release/integrity.h"
+#include "screen/furniture.h"
+
+namespace {
+
+using sandbox::Noise;
+using Lanes = std::array<uint16_t, LaneCount>;
+
+// An independent reckoning: bit by bit, positions counted from the start of
+// the archive, the mask at the end of every 16,384-byte block.
+Lanes Reference(const std::string& data, long covered) {
+    Lanes lanes;
+    for (int k = 0; k < LaneCount; ++k) lanes[k] = LaneSeed[k];
+    for (long at = 0; at < covered; at += 16384) {
+        const long end = std::min(covered, at + 16384);
+        for (int k = 0; k < LaneCount; ++k) {
+            uint16_t acc = lanes[k];
+            for (long j = at; j < end; ++j) {
+                if ((j + 1) % 256 == LaneSkip[k]) continue;
+                acc ^= static_cast<uint16_t>(static_cast<uint8_t>(data[j]) << 8);
+                for (int b = 0; b < 8; ++b) acc = static_cast<uint16_t>(acc & 0x8000 ? (acc << 1) ^ 0x1021 : acc << 1);
+            }
+            lanes[k] = acc ^ LaneMask[k];
+        }
+    }
+    return lanes;
+}
+
+std::string Hex(uint32_t v, int digits, bool lower) {
+    char s[16];
+    snprintf(s, sizeof s, lower ? "%0*x" : "%0*X", digits, v);
+    return s;
+}
+
+// An archive of `size` bytes whose stamp names `covered` and holds the lanes over it.
+std::string Archive(long size, long covered, bool lower = false) {
+    std::string data = Noise(size, 77);
+    std::string stamp = "VTCHK" + Hex(static_cast<uint32_t>(covered + 2), 5, lower);
+    const Lanes lanes = Reference(data, covered);
+    for (uint16_t lane : lanes) stamp += Hex(lane, 4, lower);
+    stamp += std::string(StampBytes - stamp.size(), '.');
+    data.replace(size - StampDistance, StampBytes, stamp);
+    return data;
+}
+
+class Integrity : public sandbox::Sandbox {
+protected:
+    bool Passes(const std::string& bytes, long archiveSize) {
+        Write("VE170DO.ZIP", bytes);
+        return ArchivePasses(TextOf("C:\\VE170DO.ZIP"), static_cast<int32_t>(archiveSize));
+    }
+    static Lanes Computed() {
+        Lanes l;
+        for (int k = 0; k < LaneCount; ++k) l[k] = CheckLane[k];
+        return l;
+    }
+};
+
+TEST_F(Integrity, VerdictOverTheCoveredBytes) {
+    const std::string good = Archive(30000, 30000 - 70);
+    std::string inside = good, beyond = good;
+    inside[12345] ^= 1;
+    beyond[30000 - 2] ^= 1;   // among the last three bytes, which are never read
+    struct Case {
+        const char* what;
+        const std::string& bytes;
+        bool pass;
+    } cases[] = {{"intact", good, true}, {"one byte changed", inside, false}, {"after the stamp", beyond, true}};
+    for (const Case& c : cases) EXPECT_EQ(Passes(c.bytes, 30000), c.pass) << c.what;
+    EXPECT_TRUE(Passes(Archive(30000, 30000 - 70, true), 30000)) << "lower-case digits";
+}
+
+TEST_F(Integrity, CoveredLengthAndItsWindow) {
+    struct Case {
+        long size, field, covered;   // the stamp's covered length, and what gets covered
+        bool pass;
+    } cases[] = {
+        {20000, 20000 - 8192, 20000 - 8192, true},   // the lowest value kept
+        {20000, 20000 - 8193, 20000, false},         // below the window: everything, stamp included
+        {20000, 20000, 20000, false},                // the highest value kept
+        {20000, 20001, 20000, false},
+        {16384 + 100, 16384, 16384, true},           // one block
+        {16385 + 100, 16385, 16385, true},           // two: 16,384 and 1
+        {100, 0, 0, true},                           // no block at all: the seeds
+        {100, -1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, stamp says " << c.field);
+        const std::string bytes = Archive(c.size, c.field);
+        EXPECT_EQ(Passes(bytes, c.size), c.pass);
+        EXPECT_EQ(Computed(), Reference(bytes, c.covered));
+    }
+}
+
+TEST_F(Integrity, FailuresWithoutAWholeStamp) {
+    EXPECT_FALSE(ArchivePasses(TextOf("C:\\MISSING.ZIP"), 30000));
+    EXPECT_FALSE(Passes(Noise(69, 3), 69));
+    EXPECT_FALSE(Passes(std::string(), 0));
+}
+
+TEST_F(Integrity, ArchiveShorterThanItsDirectoryEntryEnds) {
+    // The stamp is where the larger size says, but the file stops 3 bytes early:
+    // the loop runs dry before the covered length is used up.
+    const long said = 40000;
+    std::string bytes = Archive(said, said);
+    bytes.resize(said - 3);
+    EXPECT_FALSE(Passes(bytes, said));
+    EXPECT_EQ(CoveredLength, 3);
+}
+
+// The installer's check against an archive stamped by the release tool.
+TEST_F(Integrity, AcceptsWhatTheStampToolWrites) {
+    const std::string tool = std::string(BINARY_DIR) + "/tools/vtstamp";
+    if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "vtstamp not built";
+    if (system("command -v zip >/dev/null") != 0) GTEST_SKIP() << "zip not installed";
+    Write("A.TXT", Noise(30000, 1));
+    Write("B.TXT", std::string(50000, 'b'));
+    ASSERT_EQ(system(("cd '" + root + "' && zip -q -0 VE170DO.ZIP A.TXT B.TXT && '" + tool +
+                      "' stamp VE170DO.ZIP").c_str()),
+              0);
+    const std::string archive = Read("VE170DO.ZIP");
+    EXPECT_TRUE(ArchivePasses(TextOf("C:\\VE170DO.ZIP"), static_cast<int32_t>(archive.size())));
+    std::string spoilt = archive;
+    spoilt[40] ^= 1;
+    EXPECT_FALSE(Passes(spoilt, static_cast<long>(archive.size())));
+}
+
+
+class IntegrityPage : public Integrity {
+protected:
+    void SetUp() override {
+        Integrity::SetUp();
+        MakeDir("ARC");
+        ReleaseDir = TextOf("C:\\ARC");
+    }
+    void Run(const std::string& archive, long size) {
+        Write("ARC/VE170DO.ZIP", archive);
+        RunIntegrityTest(TextOf("VE170DO.ZIP"), static_cast<int32_t>(size));
+    }
+    static bool ScreenBlank() {
+        for (int16_t r = 0; r < 25; ++r)
+            if (!Row(r).empty()) return false;
+        return true;
+    }
+    static bool CursorVisible() {
+        uint8_t row, column;
+        bool visible;
+        HostCursor(row, column, visible);
+        return visible;
+    }
+};
+
+TEST_F(IntegrityPage, PassReturnsToAClearScreen) {
+    ShowCursor();
+    Run(Archive(30000, 29000), 30000);
+    EXPECT_TRUE(ScreenBlank());
+    EXPECT_FALSE(CursorVisible());
+}
+
+TEST_F(IntegrityPage, WarningPageWaitsForEscOrF10) {
+    std::string bad = Archive(30000, 29000);
+    bad[100] ^= 0x40;
+    const char f10[] = "x\x1b[21~";   // another key first: ignored
+    HostSetKeys(f10, sizeof f10 - 1);
+    Run(bad, 30000);
+    EXPECT_TRUE(ScreenBlank());
+    EXPECT_FALSE(CursorVisible());
+
+    const char esc[] = "x\x1b";
+    HostSetKeys(esc, sizeof esc - 1);
+    EXPECT_EQ(sandbox::RunToExit([&] { Run(bad, 30000); }), 0);
+    EXPECT_EQ(Row(0), "Vantrell installation cancelled.");
+    EXPECT_TRUE(CursorVisible());
+}
+
+}  // namespace
