@@ -32,6 +32,8 @@ termios SavedModes;
 bool HaveSavedModes;
 volatile sig_atomic_t RawOn;
 volatile sig_atomic_t Claimed;
+bool PagesDrawn;       // a page has been drawn (whether or not it is shown)
+bool DroppingLine;     // the console text since the last line end is not a line
 volatile sig_atomic_t Resized;
 bool Finished, Suspended, RawBeforeSuspend;
 bool TooSmall, ShownMono;
@@ -206,7 +208,8 @@ void Finish(bool belowPage) {
         TerminalFlush();
         LeaveScreen(belowPage);
     }
-    if (EchoCR) EchoAdd("\r", 1);
+    if (PagesDrawn && !OutTty) EchoLen = 0;   // text without a line end is no console line
+    else if (EchoCR) EchoAdd("\r", 1);
     EchoCR = false;
     EchoFlush();
     if (RawOn) {
@@ -286,7 +289,7 @@ void HostScreenReset() {
     SetRaw(false);
     VideoReset();
     Claimed = 0;
-    Finished = Suspended = TooSmall = false;
+    Finished = Suspended = TooSmall = PagesDrawn = DroppingLine = false;
     Resized = 0;
     PresenterForget(Shown);
     EchoLen = 0;
@@ -294,7 +297,17 @@ void HostScreenReset() {
 }
 
 void TerminalClaim() {
-    if (Claimed || !OutTty) return;
+    if (!OutTty) {
+        // Without a terminal only whole console lines come out from the first
+        // page on: what a page's clear leaves unfinished (the welcome fill) is dropped.
+        if (!PagesDrawn) EchoFlush();
+        PagesDrawn = true;
+        EchoLen = 0;
+        EchoCR = DroppingLine = false;
+        return;
+    }
+    if (Claimed) return;
+    PagesDrawn = true;
     EchoFlush();
     Claimed = 1;
     SetRaw(true);
@@ -323,8 +336,42 @@ void TerminalChanged() {
 
 // Before the takeover, and always when standard output is not a terminal,
 // the console output is plain text.
+// Pages without a terminal: console lines as plain lines, anything else dropped.
+void PageLineEcho(uint8_t ch) {
+    if (ch == 13) {
+        EchoCR = true;
+        return;
+    }
+    if (ch == 10) {
+        if (!DroppingLine) {
+            EchoAdd("\n", 1);
+            EchoFlush();
+        }
+        EchoLen = 0;
+        EchoCR = DroppingLine = false;
+        return;
+    }
+    if (EchoCR) {
+        EchoCR = false;
+        EchoLen = 0;   // back to the start of the line: what follows overwrites it
+    }
+    if (ch == 7 || ch == 8 || DroppingLine) return;
+    char glyph[3];
+    size_t n = Cp437ToUtf8(ch, glyph);
+    if (EchoLen + n + 1 > sizeof Echo) {
+        DroppingLine = true;
+        EchoLen = 0;
+        return;
+    }
+    EchoAdd(glyph, n);
+}
+
 void TerminalEcho(uint8_t ch) {
     if (Claimed) return;
+    if (PagesDrawn) {
+        PageLineEcho(ch);
+        return;
+    }
     if (EchoCR) {
         EchoCR = false;
         if (ch == 10) {

@@ -91,6 +91,7 @@ class FreshThenUpgrade(unittest.TestCase):
         self.assertEqual(s.attr(21, 35), 0x0F)
         self.assertEqual(s.keys, b"")
         self.assertTrue(s.cursor[2])
+        self.assertEqual(r.stdout, b'\nUpgrade to 1.70 is complete.  Type "VT" to run Vantrell.\n')
         listing = subprocess.run(["unzip", "-l", os.path.join(vt, "OLD-CFG.ZIP")],
                                  capture_output=True, text=True).stdout
         self.assertIn("VANTREL.AUT", listing)
@@ -105,6 +106,8 @@ class Endings(unittest.TestCase):
         r = d.run("x" + "AGREE" + ESC)
         self.assertEqual(r.returncode, 0)
         self.assertEqual(r.screen.text(0, 0, 32), "Vantrell installation cancelled.")
+        # Without a terminal the pages are not shown, but console lines still are.
+        self.assertEqual(r.stdout, b"Vantrell installation cancelled.\n")
         self.assertFalse(os.path.exists(os.path.join(d.download, "VANTREL.INS")))
 
     def test_input_ending_early_stops_with_200(self):
