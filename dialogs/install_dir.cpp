@@ -1,0 +1,74 @@
+#include "dialogs/dialogs.h"
+#include "dialogs/page.h"
+#include "driver/state.h"
+#include "platform/dos.h"
+#include "platform/kit.h"
+#include "screen/cells.h"
+#include "screen/furniture.h"
+#include "screen/keys.h"
+
+bool CanWriteIn(const Text& directory) {
+    Text probe = directory;
+    TextAddZ(probe, "\\TE$T.$$$");
+    const int16_t handle = DosCreate(probe);
+    if (handle < 0) return false;
+    DosClose(handle);
+    DosDelete(probe);
+    return true;
+}
+
+void ChangeToDirectory(const Text& path) {
+    if (path.len == 0) return;
+    if (path.len >= 2 && path.c[1] == ':') {
+        const uint8_t letter = static_cast<uint8_t>(path.c[0] & 0xDF);   // a letter, upper case
+        if (letter >= 'A' && letter <= 'Z') {
+            DosSetDrive(static_cast<uint8_t>(letter - 'A'));
+            // "X:" alone: that drive's own current directory stays.
+            if (path.len == 2) return;
+        }
+    }
+    DosChDir(path);
+}
+
+// One F10: prove the directory (making it if need be), remember the choice
+// where we stand, move there and check the room again. Key 0 keeps the page.
+static void ConfirmDirectory(uint8_t& key) {
+    if (!CanWriteIn(InstallDir)) {
+        DosMkDir(InstallDir);
+        if (CanWriteIn(InstallDir)) {
+            ShowMessage(TextOf(""));
+        } else {
+            ShowMessage(ErrorMessage(InstallDir, " cannot be created"));
+            key = 0;
+        }
+    }
+    SaveState();
+    ChangeToDirectory(InstallDir);
+    SumExistingSize();
+    if (!HasRoomFor()) {
+        KitClearWindow();
+        ShowCursor();
+        RefuseNoRoom();
+    }
+}
+
+uint8_t ChooseInstallDir() {
+    DrawPageHeader("SOFTWARE INSTALLATION");
+    ShowStatusZ("\x01INSTALLATION: F10\x01-Continue, \x01" "ESC\x01-Cancel");
+    DiscardTypeahead();
+    DrawDirBox("DIRECTORY TO INSTALL VANTRELL");
+    PutTextZ("Vantrell will be installed in the specified directory.", 6, 5, ColourNormal);
+    ShowDirField(InstallDir);
+
+    uint8_t key;
+    do {
+        EditField(InstallDir, DirFieldWidth, DirFieldRow, DirFieldColumn, ColourHighlight, key);
+        InstallDir = NormaliseDir(InstallDir);
+        ShowDirField(InstallDir);
+        if (key == KeyF10) ConfirmDirectory(key);
+    } while (!EndsDirPage(key));
+    if (key == KeyEsc) CancelInstall();
+
+    SearchRec rec;
+    return DosFindFirst(TextOf("VT.EXE"), AttrArchive, rec) ? '1' : '0';
+}
