@@ -53,11 +53,12 @@ compile() {
     while [ "$1" != "--" ]; do flags+=("$1"); shift; done
     shift
     printf '%s\n' "$@" | xargs -P "$(nproc)" -I{} sh -c '
-        src={}; obj="$0/$(echo "$src" | tr / _).o"
+        dir=$1 src=$2; shift 2
+        obj="$dir/$(echo "$src" | tr / _).o"
         case "$src" in
             *.S) exec g++ -m16 -c "$src" -o "$obj" ;;
             *) exec g++ "$@" -c "$src" -o "$obj" ;;
-        esac' "$dir" "${flags[@]}"
+        esac' sh "$dir" {} "${flags[@]}"
 }
 
 cd "$SRC"
@@ -97,6 +98,7 @@ link "$OUT/test/PROBE.EXE" $O/extra/tests_dos_programs_probe.cpp.o $shared $(dos
 # The payload: the sample files, with a DOS program as the product.
 "$VTSAMPLE" "$OUT/files" >/dev/null
 cp "$OUT/VT.EXE" "$OUT/files/VT.EXE"
+FILES=()
 for n in $("$VTPACK" names); do FILES+=("$OUT/files/$n"); done
 
 # pack IMAGE DIR: DIR/VE170DO.EXE and the stamped DIR/VE170DO.ZIP.
