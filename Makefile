@@ -19,3 +19,7 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+.PHONY: dos
+dos: build
+	bash tools/dos/build.sh $(BUILD)
