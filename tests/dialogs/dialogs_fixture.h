@@ -14,11 +14,14 @@
 #include "driver/state.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "tests/support/exits.h"
 #include "platform/kit.h"
 #include "platform/keyring.h"
 #include "screen/cells.h"
 
 namespace dialogs_test {
+
+using ::RunToExit;
 
 // Keys as a terminal sends them.
 const char F1[] = "\x1bOP";
@@ -36,30 +39,6 @@ inline Text T(const std::string& s) {
     return TextOfBytes(reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint16_t>(s.size()));
 }
 
-inline jmp_buf& ExitJump() {
-    static jmp_buf jump;
-    return jump;
-}
-inline int& ExitCode() {
-    static int code;
-    return code;
-}
-inline void CatchExit(uint8_t code) {
-    ExitCode() = code;
-    longjmp(ExitJump(), 1);
-}
-// The exit code that fn ends the run with, or -1 when it returns.
-template <typename Fn>
-int RunToExit(Fn fn) {
-    HostExitHook = CatchExit;
-    if (setjmp(ExitJump()) == 0) {
-        fn();
-        HostExitHook = nullptr;
-        return -1;
-    }
-    HostExitHook = nullptr;
-    return ExitCode();
-}
 
 inline void Keys(const std::string& bytes) { HostSetKeys(bytes.data(), bytes.size()); }
 // Keys typed before a page is drawn wait in the BIOS ring (after Keys,

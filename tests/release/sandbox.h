@@ -16,11 +16,14 @@
 
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "tests/support/exits.h"
 #include "platform/kit.h"
 #include "release/layout.h"
 #include "screen/cells.h"
 
 namespace sandbox {
+
+using ::RunToExit;
 
 inline std::string Slurp(const std::string& path) {
     std::string s;
@@ -40,28 +43,6 @@ inline void Spill(const std::string& path, const std::string& bytes) {
     fclose(f);
 }
 
-// The exit code of fn, which must end the run through DosExit.
-inline jmp_buf& ExitJump() {
-    static jmp_buf jump;
-    return jump;
-}
-inline int& ExitCode() {
-    static int code;
-    return code;
-}
-inline void CatchExit(uint8_t code) {
-    ExitCode() = code;
-    longjmp(ExitJump(), 1);
-}
-template <typename Fn>
-int RunToExit(Fn fn) {
-    HostExitHook = CatchExit;
-    if (setjmp(ExitJump()) == 0) {
-        fn();
-        return -1;   // returned instead of exiting
-    }
-    return ExitCode();
-}
 
 // Deterministic filler bytes, so every key byte of a release is different.
 inline std::string Noise(size_t n, uint32_t seed) {
