@@ -22,8 +22,8 @@ static const char* const ObsoleteFiles[] = {
 };
 
 template <uint8_t N>
-static void DeleteEach(const char* const (&names)[N]) {
-    for (uint8_t i = 0; i < N; ++i) DosDelete(TextOf(names[i]));
+static void DeleteEach(const char* const (&names)[N], uint8_t from = 0) {
+    for (uint8_t i = from; i < N; ++i) DosDelete(TextOf(names[i]));
 }
 
 Text DirectoryPart(const Text& path) {
@@ -85,7 +85,9 @@ static void NodeListNote() {
 void Finish() {
     NodeListNote();
     CloseHandle(ReleaseHandle);
-    DeleteEach(ObsoleteFiles);
+    // After an incomplete extraction the release file (first in the list) is
+    // what the user runs again, so it stays.
+    DeleteEach(ObsoleteFiles, AnyEntryFailed() ? 1 : 0);
     SaveState();
     // Rows 19-22 go; the progress page's bottom border comes up under the box.
     KitGotoXYAbs(1, 19);

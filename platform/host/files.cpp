@@ -17,7 +17,7 @@
 enum { FirstHandle = 5, HandleCount = 15 };   // DOS's 20 minus the five standard ones
 
 struct Slot {
-    bool used, created, written, stamped;
+    bool used, created, stamped;
     int fd;
     struct timespec stamp;
     char name[DosNameMax + 1];
@@ -48,7 +48,7 @@ static int16_t Install(int fd, bool created, const Text& name) {
         Slot& s = g_slot[i];
         s.used = true;
         s.created = created;
-        s.written = s.stamped = false;
+        s.stamped = false;
         s.fd = fd;
         TextToZ(name, s.name);
         return static_cast<int16_t>(FirstHandle + i);
@@ -90,7 +90,10 @@ int16_t DosCreate(const Text& name) {
     int fd = open(r.path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return DosError(errno);
     if (!r.device) ResetDosAttr(fd);
-    return Install(fd, !r.device, name);
+    int16_t handle = Install(fd, !r.device, name);
+    // Truncated or new, the file is incomplete from here until it is closed.
+    if (handle >= 0 && !r.device) Publish(handle - FirstHandle);
+    return handle;
 }
 
 static void ApplyStamp(Slot& s) {
@@ -108,7 +111,7 @@ void DosClose(int16_t handle) {
     if (g_outputHandle == handle) {
         int other = -1;
         for (int i = 0; i < HandleCount; ++i)
-            if (g_slot[i].used && g_slot[i].created && g_slot[i].written) other = i;
+            if (g_slot[i].used && g_slot[i].created) other = i;
         Publish(other);
     }
 }
@@ -135,10 +138,6 @@ uint16_t DosRead(int16_t handle, uint16_t count, void* buffer) {
 uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer) {
     Slot* s = SlotOf(handle);
     if (!s) return 0;
-    if (s->created && !s->written) {
-        s->written = true;
-        Publish(static_cast<int>(s - g_slot));
-    }
     if (count == 0) {
         // A write of nothing cuts the file at the file pointer.
         off_t at = lseek(s->fd, 0, SEEK_CUR);

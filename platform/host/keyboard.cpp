@@ -34,10 +34,15 @@ uint8_t EmptyTests;      // key-waiting tests in a row that found nothing
 int16_t SecondHalf = -1;   // the scan code function 07h still owes after a 0
 long LastInputMs;
 
-// Keys the parser has complete go into the ring; a full ring drops them.
+// Keys the parser has complete go into the ring, only as many as it has room
+// for: a burst from the terminal (a paste, quick typing) is keys the program
+// would have taken one by one, so the rest waits in the parser and the
+// terminal instead of being dropped.
+bool RingFull() { return RingCount() >= (RingEnd - RingStart) / 2 - 1; }
+
 void PushKeys(bool settled) {
     uint8_t ch, scan;
-    while (KeyParserNext(Parser, settled, ch, scan)) RingPush(ch, scan);
+    while (!RingFull() && KeyParserNext(Parser, settled, ch, scan)) RingPush(ch, scan);
 }
 
 // Reads what the terminal has typed, waiting up to waitMs for the first byte;
@@ -47,6 +52,7 @@ void Pump(int waitMs, bool mayWait) {
     if (fd < 0) return;
     for (;;) {
         PushKeys(false);
+        if (RingFull()) return;
         int timeout = waitMs;
         if (KeyParserPartial(Parser)) {
             long left = EscapeWaitMs - (TerminalNowMs() - LastInputMs);
@@ -153,6 +159,7 @@ bool BiosKeyWaiting() {
         EmptyTests = 0;
         return true;
     }
+    TerminalShot();
     if (EmptyTests < 255) ++EmptyTests;
     if (EmptyTests < PatientTests) return false;
     if (KeySource == TerminalKeys) {
@@ -172,6 +179,7 @@ uint8_t DosReadConsole() {
         return scan;
     }
     TerminalFlush();
+    if (RingEmpty()) TerminalShot();
     if (KeySource == TerminalKeys) {
         TerminalRaw();
         while (RingEmpty()) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,7 +22,6 @@
 namespace {
 
 enum {
-    PokesPerCheck = 64,   // cell changes between looks at the clock
     FrameEveryMs = 40,    // a busy program still shows its progress this often
 };
 
@@ -42,7 +42,6 @@ char Frame[FrameMax];
 char Echo[512];
 size_t EchoLen;
 bool EchoCR;
-uint16_t Pokes;
 long LastFrameMs;
 
 // Fixed bytes, so the signal handler needs no formatting: stop any sequence
@@ -163,13 +162,9 @@ char* Hex(char* o, uint8_t v) {
     return o;
 }
 
-// The final screen for tests and tools: 25 lines of 80 glyphs, 25 lines of
-// 160 hex digits (the attributes), the cursor and the keys left in the ring.
-void WriteScreenDump() {
-    const char* path = getenv("VANTRELL_SCREEN");
-    if (!path || !*path) return;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+// A screen for tests and tools: 25 lines of 80 glyphs, 25 lines of 160 hex
+// digits (the attributes), the cursor and the keys left in the ring.
+size_t FormatDump() {
     const uint8_t* s = VideoShown();
     char* o = Frame;
     for (int i = 0; i < ScreenRows * ScreenColumns; ++i) {
@@ -197,8 +192,37 @@ void WriteScreenDump() {
         slot = static_cast<uint16_t>(slot + 2 >= RingEnd ? RingStart : slot + 2);
     }
     *o++ = '\n';
-    WriteAll(fd, Frame, static_cast<size_t>(o - Frame));
+    return static_cast<size_t>(o - Frame);
+}
+
+void WriteDump(const char* path, size_t n) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    WriteAll(fd, Frame, n);
     close(fd);
+}
+
+void WriteScreenDump() {
+    const char* path = getenv("VANTRELL_SCREEN");
+    if (path && *path) WriteDump(path, FormatDump());
+}
+
+// $VANTRELL_SCREENS: each distinct screen that a page leaves or waits on, as
+// <folder>/001.txt, 002.txt, ...
+char ShotPath[1024];
+size_t ShotDirLen;   // 0: no folder
+unsigned ShotCount;
+char LastShot[FrameMax];
+size_t LastShotLen;
+
+void ShotsFromEnv() {
+    const char* dir = getenv("VANTRELL_SCREENS");
+    size_t n = dir ? strlen(dir) : 0;
+    if (n == 0 || n + 16 > sizeof ShotPath) return;
+    mkdir(dir, 0777);
+    memcpy(ShotPath, dir, n);
+    ShotPath[n] = '/';
+    ShotDirLen = n + 1;
 }
 
 void Finish(bool belowPage) {
@@ -217,11 +241,32 @@ void Finish(bool belowPage) {
         tcflush(ModesFd, TCIFLUSH);   // half-read sequences must not reach the shell
     }
     WriteScreenDump();
+    TerminalShot();
 }
+
+}  // namespace
+
+// No allocation and no stdio, so the signal handler may take one too.
+void TerminalShot() {
+    if (!ShotDirLen) return;
+    size_t n = FormatDump();
+    if (n == LastShotLen && memcmp(Frame, LastShot, n) == 0) return;
+    memcpy(LastShot, Frame, n);
+    LastShotLen = n;
+    char* o = ShotPath + ShotDirLen;
+    unsigned k = ++ShotCount;
+    if (k < 100) *o++ = '0';
+    if (k < 10) *o++ = '0';
+    strcpy(PutDecimal(o, k), ".txt");
+    WriteDump(ShotPath, n);
+}
+
+namespace {
 
 void OnWinch(int) { Resized = 1; }
 
-// Only async-signal-safe calls here: write, tcsetattr, sigprocmask, raise.
+// Only async-signal-safe calls here: open, write, close, tcsetattr, sigprocmask,
+// raise. The main code never resumes, so the shot may reuse the frame buffer.
 void OnFatalSignal(int sig) {
     if (Claimed) write(1, SignalRestore, sizeof SignalRestore - 1);
     if (RawOn) tcsetattr(ModesFd, TCSANOW, &SavedModes);
@@ -235,6 +280,7 @@ void OnFatalSignal(int sig) {
         write(2, incomplete, sizeof incomplete - 1);
     }
     write(2, "\n", 1);
+    TerminalShot();
     // SA_RESETHAND has put the default action back: let it end the process.
     sigset_t set;
     sigemptyset(&set);
@@ -279,6 +325,7 @@ void HostTerminalStart() {
         HostSetEquipment(EquipmentMono);
         BiosSetCursorType(11, 12);
     }
+    ShotsFromEnv();
     InstallSignals();
     KeyboardStart();
 }
@@ -324,9 +371,10 @@ void TerminalFlush() {
     else if (!TooSmall) Paint("");
 }
 
+// The clock is read at every change, not every so many: a gauge changes one
+// cell in a long while, and each of those must reach the screen.
 void TerminalChanged() {
-    if (!Claimed || ++Pokes < PokesPerCheck) return;
-    Pokes = 0;
+    if (!Claimed) return;
     long now = TerminalNowMs();
     if (now - LastFrameMs < FrameEveryMs) return;
     LastFrameMs = now;

@@ -6,11 +6,11 @@ void HostTerminalStart();     // from HostStart: which ends are terminals; nothi
 void HostTerminalSuspend();   // before a child program: flush, hand the terminal back
 void HostTerminalResume();    // after it: raw mode again, repaint from screen memory
 void HostTerminalFinish();    // at exit: flush, final screen stays, cursor below, modes restored,
-                              // the screen written to $VANTRELL_SCREEN when set
+                              // the screen written to $VANTRELL_SCREEN (and $VANTRELL_SCREENS) when set
 bool HostInteractive();       // both standard input and output are terminals
 void HostScreenReset();       // blank screen memories, cursor home, colour equipment word
 void HostKeyboardReset();     // empty ring, no key source
 
-// The DOS name of a file made by DosCreate that is still open and has been
-// written to, or NULL. Safe to call from a signal handler.
+// The DOS name of a file made by DosCreate that is still open, or NULL.
+// Safe to call from a signal handler.
 const char* HostOpenOutputName();

@@ -97,7 +97,11 @@ void VideoPoke(uint16_t segment, uint16_t offset, uint8_t value) {
 
 const uint8_t* HostScreen(uint16_t segment) { return Memory(segment); }
 
-void VideoClaim() { TerminalClaim(); }
+// The page on the screen is about to go: keep it first.
+void VideoClaim() {
+    TerminalShot();
+    TerminalClaim();
+}
 
 void BiosConsoleEcho(uint8_t ch) { TerminalEcho(ch); }
 

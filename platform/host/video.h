@@ -28,6 +28,7 @@ void TerminalRaw();             // keys are being read from the terminal
 int TerminalInputFd();          // -1 when standard input is not a terminal
 long TerminalNowMs();           // a monotonic clock
 [[noreturn]] void TerminalGiveUp(const char* line);   // restore, say why, exit 200
+void TerminalShot();            // the screen into $VANTRELL_SCREENS, unless unchanged
 
 // keyboard.cpp
 void KeyboardStart();           // take keys from standard input from now on

@@ -174,7 +174,7 @@ TEST_F(Files, OpenOutputNameFollowsTheCreatedFileBeingWritten) {
     EXPECT_EQ(HostOpenOutputName(), nullptr);
     int16_t out = DosCreate(T("OUT.DAT"));
     ASSERT_GE(out, 5);
-    EXPECT_EQ(HostOpenOutputName(), nullptr);   // nothing written yet
+    EXPECT_STREQ(HostOpenOutputName(), "OUT.DAT");   // already cut to nothing
     DosWrite(out, 1, "x");
     ASSERT_NE(HostOpenOutputName(), nullptr);
     EXPECT_STREQ(HostOpenOutputName(), "OUT.DAT");
