@@ -23,3 +23,7 @@ clean:
 .PHONY: dos
 dos: build
 	bash tools/dos/build.sh $(BUILD)
+
+.PHONY: screens
+screens: build
+	sh tools/screenshots.sh $(BUILD) docs/screens
