@@ -1,0 +1,139 @@
+"""The terminal around the pages: a window that is too small, resizes in the
+middle of a page, and the monochrome display."""
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True   # nothing of the run lands in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2elib import BANNER_ROWS, Drive, Session, check_standard_page, check_status, check_welcome
+
+NOTICE = "Please enlarge this window to at least 80x25."
+
+
+class WindowSize(unittest.TestCase):
+    def test_small_window_then_resizes_in_the_middle_of_a_page(self):
+        d = Drive(self)
+        t = Session(self, d, 80, 24)
+        t.start()
+        s = t.wait_text(0, 0, NOTICE)
+        self.assertEqual(s.line(1), "It is now 80x24.")
+        self.assertNotIn("INSTALLATION", s.all_text())
+        t.resize(80, 25)
+        s = t.wait_text(24, 18, "Press any key to begin installation procedure")
+        check_welcome(self, s)
+        self.assertNotIn(NOTICE, s.all_text())
+
+        t.keys("Enter")
+        t.wait_editing(21, 62, 5, "", at=0)
+        t.type("agr")
+        before = t.wait_editing(21, 62, 5, "agr", at=3)
+        t.resize(80, 24)
+        t.wait(lambda s: s.line(0) == NOTICE and s.line(1) == "It is now 80x24.",
+               "the notice for the smaller window")
+        t.resize(80, 25)
+        s = t.wait_editing(21, 62, 5, "agr", at=3)
+        check_standard_page(self, s, "SOFTWARE LICENSE AGREEMENT")
+        check_status(self, s, [("AGREEMENT: ESC", True), ("-Cancel", False)])
+        for row in range(25):
+            self.assertEqual(s.text(row), before.text(row), row)
+            self.assertEqual(s.attrs(row, 0, 80), before.attrs(row, 0, 80), row)
+
+        # A larger window keeps the page at its top-left corner, nothing else in it.
+        t.resize(100, 30)
+        t.wait(lambda s: len(s.cells) >= 30, "the larger window")
+        t.type("ee")
+        s = t.wait_editing(21, 62, 5, "agree", at=5)
+        for row in range(25):
+            self.assertEqual(s.text(row, 0, 80), before.text(row).replace("agr  ", "agree"), row)
+        for row in range(30):
+            cols = 80 if row < 25 else 0
+            self.assertEqual(s.text(row, cols, 100 - cols).strip(), "", row)
+        t.keys("Enter")
+        t.wait_editing(17, 12, 56, "C:\\DOWNLOAD", at=0)
+        t.keys("Escape")
+        t.wait_editing(17, 12, 56, "", at=0)
+        t.keys("Escape")
+        self.assertEqual(t.exit_code(), 0)
+        t.wait_text(0, 0, "Vantrell installation cancelled.")
+        t.check_terminal_usable()
+
+
+class Monochrome(unittest.TestCase):
+    def test_monochrome_display_uses_no_colours(self):
+        for env in ({"NO_COLOR": "1"}, {"VANTRELL_MONO": "1"}):
+            with self.subTest(env=env):
+                self.run_monochrome(env)
+
+    def check_colourless(self, s):
+        for row in range(25):
+            for col in range(80):
+                self.assertFalse(s.cell(row, col).coloured, (row, col, s.cell(row, col)))
+
+    def style(self, s, row, col, n):
+        """normal, bright or reverse for each cell; anything else as its flags."""
+        out = []
+        for c in range(col, col + n):
+            flags = s.cell(row, c).flags
+            out.append({frozenset(): "normal", frozenset({"bold"}): "bright",
+                        frozenset({"reverse"}): "reverse"}.get(flags, tuple(sorted(flags))))
+        return out
+
+    def wait_field(self, t, row, col, width, text=""):
+        """A field being edited, shown in reverse, the cursor at its start."""
+        return t.wait(lambda s: self.style(s, row, col, width) == ["reverse"] * width
+                      and s.text(row, col, width) == text.ljust(width)
+                      and s.cursor == (row, col, True), "the field at row %d" % row)
+
+    def check_styled(self, s, row, col, text, style):
+        self.assertEqual(s.text(row, col, len(text)), text, (row, col))
+        self.assertEqual(self.style(s, row, col, len(text)), [style] * len(text), text)
+
+    def run_monochrome(self, env):
+        d = Drive(self)
+        t = Session(self, d, env=env)
+        t.start()
+        s = t.wait_text(24, 18, "Press any key to begin installation procedure")
+        self.check_colourless(s)
+        for row in BANNER_ROWS:   # the whole banner window, logo included
+            self.assertEqual(self.style(s, row, 4, 71), ["reverse"] * 71, row)
+        self.assertEqual(self.style(s, 24, 0, 80), ["reverse"] * 80)
+
+        t.keys("x")
+        s = self.wait_field(t, 21, 62, 5)
+        self.check_colourless(s)
+        self.check_styled(s, 2, 0, "┌SOFTWARE LICENSE AGREEMENT─", "normal")
+        self.check_styled(s, 23, 0, "└" + "─" * 78 + "┘", "normal")
+        self.check_styled(s, 5, 2, "TERMS and CONDITIONS:", "bright")
+        self.check_styled(s, 21, 2, 'Type "', "normal")
+        self.check_styled(s, 21, 8, "AGREE", "bright")
+        # The status line's own attributes: yellow shows bright, cyan and grey normal.
+        self.check_styled(s, 0, 0, "AGREEMENT: ESC", "bright")
+        self.check_styled(s, 0, 14, "-Cancel" + " " * 47, "normal")
+        self.check_styled(s, 0, 72, "Vantrell", "normal")
+
+        t.type("AGREE")
+        t.keys("Enter")
+        s = self.wait_field(t, 17, 12, 56, "C:\\DOWNLOAD")
+        self.check_styled(s, 15, 11, "DIRECTORY CONTAINING RELEASE", "normal")
+        t.type("C:\\NONE")
+        t.keys(*["DC"] * 8)   # what is left of C:\DOWNLOAD
+        t.keys("F10")
+        s = t.wait_text(21, 5, 'ERROR: "C:\\NONE\\VE170DO.ZIP" not found!')
+        self.check_colourless(s)
+        self.check_styled(s, 21, 5, 'ERROR: "C:\\NONE\\VE170DO.ZIP" not found!'.ljust(72),
+                          "bright")
+        self.check_styled(s, 15, 10, "┌DIRECTORY", "normal")
+        self.wait_field(t, 17, 12, 56, "C:\\NONE")
+        t.keys("Escape")
+        s = self.wait_field(t, 17, 12, 56, "")
+        self.check_styled(s, 15, 11, "DIRECTORY TO INSTALL VANTRELL", "normal")
+        t.keys("Escape")
+        self.assertEqual(t.exit_code(), 0)
+        s = t.wait_text(0, 0, "Vantrell installation cancelled.")
+        self.check_colourless(s)
+        self.check_styled(s, 0, 0, "Vantrell installation cancelled.", "bright")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]])

@@ -1,0 +1,60 @@
+"""An upgrade in a real terminal: the directories the StateFile offers, the
+child programs under the page, and the closing line."""
+import os
+import shutil
+import sys
+import unittest
+
+sys.dont_write_bytecode = True   # nothing of the run lands in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2elib import (BRIGHT, FIELD, GAUGE, HIGHLIGHT, NORMAL, SAMPLE, Drive, Session,
+                    check_box, check_run, check_status)
+
+
+class Upgrade(unittest.TestCase):
+    def test_upgrade_ends_with_the_closing_line(self):
+        d = Drive(self)
+        os.makedirs(d.path("VT"))
+        shutil.copy(os.path.join(SAMPLE, "files", "VT.EXE"), d.path("VT", "VT.EXE"))
+        d.write("DOWNLOAD\\VANTREL.INS", b"C:\\DOWNLOAD\r\nC:\\VT\r\n")
+        t = Session(self, d)
+        t.start()
+        t.wait_text(24, 18, "Press any key to begin installation procedure")
+        t.keys("F10")
+        t.wait_editing(21, 62, 5, "", at=0)
+        t.type("Agree")
+        t.keys("F10")   # any key that ends the field accepts the word
+        t.wait_editing(17, 12, 56, "C:\\DOWNLOAD", at=0)
+        t.keys("Escape")   # no test
+        t.wait_editing(17, 12, 56, "C:\\VT", at=0)
+        t.keys("F10")
+
+        self.assertEqual(t.exit_code(), 0)
+        s = t.wait_text(21, 0, "Upgrade to 1.70 is complete.")
+        check_status(self, s, [("INSTALLATION: ", True), ("Please wait!", False)])
+        check_run(self, s, 2, 0, "┌SOFTWARE INSTALLATION" + "─" * 57 + "┐", NORMAL)
+        # The export line is gone under the upgrade line; no child's output shows.
+        check_run(self, s, 5, 1, "    The software is being upgraded to version 1.70." +
+                  " " * 27, NORMAL)
+        for row in (3, 4, 6, 7, 8, 9, 10, 11):
+            check_run(self, s, row, 1, " " * 78, NORMAL)
+        check_box(self, s, 12, 10, 4, 59, "INSTALLATION PROGRESS")
+        check_run(self, s, 15, 12, GAUGE, FIELD)
+        check_run(self, s, 18, 0, "│" + " " * 78 + "│", NORMAL)
+        check_run(self, s, 19, 0, "└" + "─" * 78 + "┘", NORMAL)
+        check_run(self, s, 20, 0, " " * 80, BRIGHT)
+        check_run(self, s, 21, 0, 'Upgrade to 1.70 is complete.  Type "', BRIGHT)
+        check_run(self, s, 21, 36, "VT", HIGHLIGHT)
+        check_run(self, s, 21, 38, '" to run Vantrell.', BRIGHT)
+        self.assertEqual(s.line(21), 'Upgrade to 1.70 is complete.  Type "VT" to run Vantrell.')
+        # The shell goes on from the next line; nothing was run for the user.
+        self.assertEqual(s.cursor[0], 22)
+        self.assertTrue(s.cursor[2])
+        self.assertEqual([s.line(r) for r in (23, 24)], ["", ""])
+        self.assertNotIn("is running in", s.all_text())
+        self.assertTrue(os.path.isfile(d.path("VT", "VANTREL.AUT")))
+        t.check_terminal_usable()
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]])
