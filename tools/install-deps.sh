@@ -3,7 +3,9 @@
 # uses apt-get; otherwise it names the packages that are missing.
 set -e
 PACKAGES="cmake g++ make libgtest-dev libgmock-dev zip unzip tmux python3 xxd"
-[ -f tools/dos/ci-packages.txt ] && PACKAGES="$PACKAGES $(cat tools/dos/ci-packages.txt)"
+for list in tools/dos/ci-packages.txt tools/fuzz-packages.txt; do
+    [ -f "$list" ] && PACKAGES="$PACKAGES $(cat "$list")"
+done
 missing=""
 for p in $PACKAGES; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -1,0 +1,245 @@
+"""Benchmarks of the installer on the sample release, side by side with the
+tools a user would compare it with; prints one Markdown table.
+
+    python3 bench/run.py BUILD_DIR     (bench/run.sh builds what it needs first)
+"""
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import ptyrun
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+SAMPLE = os.path.join(BUILD, "sample")
+RELEASE = os.path.join(SAMPLE, "VE170DO.EXE")
+ARCHIVE = os.path.join(SAMPLE, "VE170DO.ZIP")
+FILES = os.path.join(SAMPLE, "files")
+IMAGE = os.path.join(BUILD, "vtimage")
+VTCMD = os.path.join(BUILD, "tools", "vtcmd")
+INTEGRITY = os.path.join(BUILD, "bench", "vt_integrity_bench")
+PEAK_RSS = os.path.join(BUILD, "bench", "vt_peak_rss")
+IMAGE_LIMIT = 46000
+F10 = "\x1b[21~"
+# Welcome (any key), AGREE + Enter, F10 for the integrity test, the directory, F10.
+FRESH_KEYS = "x" + "AGREE\r" + F10 + "C:\\VT" + F10
+# The same with Esc on the test's prompt: no integrity test.
+SKIP_TEST_KEYS = "x" + "AGREE\r" + "\x1b" + "C:\\VT" + F10
+RUNS = int(os.environ.get("BENCH_RUNS", "30"))
+
+
+def sh_quote(s):
+    return "'" + s.replace("'", "'\\''") + "'"
+
+
+class Drive:
+    """C: with the release in C:\\DOWNLOAD; every install goes to C:\\VT."""
+
+    def __init__(self, work):
+        self.c = os.path.join(work, "C")
+        self.download = os.path.join(self.c, "DOWNLOAD")
+        os.makedirs(self.download)
+        shutil.copy(RELEASE, self.download)
+        shutil.copy(ARCHIVE, self.download)
+        shutil.copy(VTCMD, os.path.join(self.c, "COMMAND.COM"))
+        self.program = os.path.join(self.download, "VE170DO.EXE")
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm",
+                    "VANTRELL_DRIVES": "C=" + self.c, "COMSPEC": "C:\\COMMAND.COM"}
+
+    def reset(self):
+        """Back to a machine on which the product was never installed."""
+        shutil.rmtree(os.path.join(self.c, "VT"), ignore_errors=True)
+        state = os.path.join(self.download, "VANTREL.INS")
+        if os.path.exists(state):
+            os.remove(state)
+
+    def reset_command(self):
+        return "rm -rf %s %s" % (sh_quote(os.path.join(self.c, "VT")),
+                                 sh_quote(os.path.join(self.download, "VANTREL.INS")))
+
+    def install_command(self, keys_file):
+        env = " ".join("%s=%s" % (k, sh_quote(v)) for k, v in self.env.items())
+        return "cd %s && env -i %s ./VE170DO.EXE < %s > /dev/null 2>&1" % (
+            sh_quote(self.download), env, sh_quote(keys_file))
+
+    def installed(self):
+        folder = os.path.join(self.c, "VT")
+        return sorted(n for n in os.listdir(folder) if n != "VANTREL.INS") if os.path.isdir(folder) else []
+
+
+def time_pair(commands, prepare):
+    """Median wall time in seconds of each command, measured in one run."""
+    if shutil.which("hyperfine"):
+        with tempfile.NamedTemporaryFile(suffix=".json") as out:
+            r = subprocess.run(["hyperfine", "--style", "none", "--warmup", "3", "--runs", str(RUNS),
+                                "--prepare", prepare, "--export-json", out.name] + commands,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            if r.returncode != 0:   # its outlier warnings are noise; its errors are not
+                sys.exit("bench: hyperfine failed:\n" + r.stderr)
+            results = json.load(open(out.name))["results"]
+        return [r["median"] for r in results], "hyperfine, median of %d" % RUNS
+    times = [[] for _ in commands]
+    for _ in range(RUNS):
+        for i, cmd in enumerate(commands):   # interleaved, so drift hits both alike
+            subprocess.run(prepare, shell=True, check=True)
+            t = time.perf_counter()
+            subprocess.run(cmd, shell=True, check=True)
+            times[i].append(time.perf_counter() - t)
+    return [statistics.median(t) for t in times], "median of %d" % RUNS
+
+
+def row(what, ours, reference, goal, note=""):
+    return {"what": what, "ours": ours, "reference": reference, "goal": goal, "note": note}
+
+
+def ms(seconds):
+    return "%.1f ms" % (seconds * 1e3)
+
+
+def bench_install(work, drive):
+    names = sorted(os.listdir(FILES))
+    stored = os.path.join(work, "stored.zip")
+    subprocess.run(["zip", "-0", "-q", "-X", "-j", stored] + [os.path.join(FILES, n) for n in names], check=True)
+    unzipped = os.path.join(work, "unzipped")
+    rows = []
+    for label, keys in (("fresh install (with integrity test)", FRESH_KEYS),
+                        ("fresh install, integrity test skipped", SKIP_TEST_KEYS)):
+        keys_file = os.path.join(work, "keys-%d" % len(rows))
+        with open(keys_file, "w", encoding="latin-1") as f:
+            f.write(keys)
+        drive.reset()
+        subprocess.run(drive.install_command(keys_file), shell=True, check=True)
+        if drive.installed() != names:
+            raise RuntimeError("the scripted install did not write the eighteen files")
+        prepare = "%s && rm -rf %s && mkdir %s" % (drive.reset_command(), sh_quote(unzipped), sh_quote(unzipped))
+        (ours, ref), how = time_pair([drive.install_command(keys_file),
+                                      "unzip -o -qq %s -d %s" % (sh_quote(stored), sh_quote(unzipped))], prepare)
+        rows.append(row(label + " vs `unzip -o` of a stored ZIP", ms(ours), ms(ref), ("ratio", ours / ref, 1.0), how))
+    return rows
+
+
+def bench_integrity():
+    if subprocess.run([INTEGRITY, ARCHIVE]).returncode != 0:
+        raise RuntimeError("the sample archive does not pass the installer's integrity test")
+    if subprocess.run(["unzip", "-tqq", ARCHIVE]).returncode != 0:
+        raise RuntimeError("unzip -t rejects the sample archive")
+    (ours, ref), how = time_pair([INTEGRITY + " " + sh_quote(ARCHIVE), "unzip -tqq " + sh_quote(ARCHIVE)], "true")
+    lanes = subprocess.run([INTEGRITY, ARCHIVE, "lanes"], check=True, capture_output=True, text=True).stdout.split()
+    note = ("%s; the four lanes over the archive in memory: %.1f ms one after another (as now), "
+            "%.1f ms side by side in one pass" % (how, float(lanes[0]), float(lanes[1])))
+    return [row("integrity test (ArchivePasses) vs `unzip -t`", ms(ours), ms(ref), ("ratio", ours / ref, 1.0), note)]
+
+
+def bench_terminal(drive):
+    drive.reset()
+    steps = [("Press any key", "x"), ("AGREEMENT:", "AGREE\r"), ("INTEGRITY TEST: F10", F10),
+             ("INSTALLATION: F10", "C:\\VT"), ("C:\\VT", F10)]
+    total, term, shots, status = ptyrun.run(drive.program, drive.download, drive.env, steps)
+    if status != 0 or drive.installed() != sorted(os.listdir(FILES)):
+        raise RuntimeError("the pty run did not install (exit %s)" % status)
+    pages = ptyrun.pages(shots)
+    ref = sum(ptyrun.full_repaint(p) for p in pages)
+    gauges = sum(1 for p in pages if ptyrun.has_gauge(p))
+    ref += gauges * ptyrun.gauge_cost()
+    note = ("reference: %d pages, each painted once in full from a cleared terminal (every cell, "
+            "a cursor move per row, a rendition per change of attribute), plus %d gauge(s) of 57 cells "
+            "painted once more" % (len(pages), gauges))
+    return [row("bytes to the terminal, scripted fresh install on a pty", "%d B" % total, "%d B" % ref,
+                ("ratio", total / ref, 1.5), note)]
+
+
+# Where glibc allocates on the installer's behalf, by the allocating function.
+ALLOCATORS = (("__alloc_dir", "opendir (name look-ups and searches)"),
+              ("tzset_internal", "glibc's time-zone code behind mktime/localtime_r"))
+
+
+def heap_breakdown(xtree):
+    """Allocation counts per known allocator from valgrind's xtree file."""
+    if not shutil.which("callgrind_annotate"):
+        return ""
+    text = subprocess.run(["callgrind_annotate", "--inclusive=yes", xtree], capture_output=True,
+                          text=True).stdout
+    parts = []
+    for fn, label in ALLOCATORS:
+        m = re.search(r"^\s*\S+\s+\S+\s+[\d,]+ \([^)]*\)\s+([\d,]+) \(.*:%s\s*$" % re.escape(fn), text, re.M)
+        if m:
+            parts.append("%s from %s" % (m.group(1), label))
+    return "; ".join(parts)
+
+
+def bench_memory(work, drive):
+    keys_file = os.path.join(work, "keys-memory")
+    with open(keys_file, "w", encoding="latin-1") as f:
+        f.write(FRESH_KEYS)
+    rows = []
+    if shutil.which("valgrind"):
+        drive.reset()
+        log, xtree = os.path.join(work, "valgrind.log"), os.path.join(work, "heap.kcg")
+        with open(keys_file, "rb") as keys:
+            subprocess.run(["valgrind", "--trace-children=no", "--log-file=" + log,
+                            "--xtree-memory=full", "--xtree-memory-file=" + xtree, drive.program],
+                           cwd=drive.download, env=drive.env, stdin=keys, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        text = open(log).read()
+        m = re.search(r"total heap usage: ([\d,]+) allocs, ([\d,]+) frees, ([\d,]+) bytes allocated", text)
+        allocs = int(m.group(1).replace(",", "")) if m else -1
+        detail = "%s allocs, %s bytes" % (m.group(1), m.group(3)) if m else "no summary in the valgrind log"
+        breakdown = heap_breakdown(xtree) if m and allocs else ""
+        if breakdown:
+            detail += ": " + breakdown
+        rows.append(row("heap allocations, whole fresh install (valgrind)", str(allocs), "0",
+                        ("at most", allocs, 0), detail))
+    else:
+        rows.append(row("heap allocations (valgrind)", "n/a", "0", None, "valgrind is not installed"))
+    drive.reset()
+    out = subprocess.run([PEAK_RSS, keys_file, drive.program], cwd=drive.download, env=drive.env,
+                         check=True, capture_output=True, text=True).stdout.split()
+    kib, status = int(out[0]), int(out[1])
+    if status != 0:
+        raise RuntimeError("the install for the memory figure ended with %d" % status)
+    rows.append(row("peak resident memory, whole fresh install", "%d KiB" % kib, "2048 KiB",
+                    ("at most", kib, 2048), "ru_maxrss of the installer process (bench/peak_rss.c)"))
+    return rows
+
+
+def bench_image():
+    size = os.path.getsize(IMAGE)
+    return [row("installer image size", "%d B" % size, "%d B" % IMAGE_LIMIT, ("below", size, IMAGE_LIMIT),
+                "%d bytes to spare" % (IMAGE_LIMIT - size))]
+
+
+def verdict(goal):
+    if goal is None:
+        return "-", "-"
+    kind, value, limit = goal
+    if kind == "ratio":
+        return "%.2f" % value, ("yes" if value <= limit else "NO") + " (<= %.1f)" % limit
+    if kind == "at most":
+        return "-", ("yes" if value <= limit else "NO") + " (<= %d)" % limit
+    return "-", ("yes" if value < limit else "NO") + " (< %d)" % limit
+
+
+def main():
+    for path in (RELEASE, ARCHIVE, IMAGE, VTCMD, INTEGRITY, PEAK_RSS):
+        if not os.path.exists(path):
+            sys.exit("bench: %s is missing; build first (bench/run.sh does)" % path)
+    work = tempfile.mkdtemp(prefix="bench-", dir=BUILD)
+    try:
+        drive = Drive(work)
+        rows = bench_install(work, drive) + bench_integrity() + bench_terminal(drive)
+        rows += bench_memory(work, drive) + bench_image()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("| measure | installer | reference | ratio | goal met | how |")
+    print("|---|---:|---:|---:|---|---|")
+    for r in rows:
+        ratio, met = verdict(r["goal"])
+        print("| %s | %s | %s | %s | %s | %s |" % (r["what"], r["ours"], r["reference"], ratio, met, r["note"]))
+
+
+main()
