@@ -50,3 +50,21 @@ uint16_t LaneBlock(uint16_t value, uint8_t skip, uint16_t mask, const uint8_t* b
     }
     return static_cast<uint16_t>(acc ^ mask);
 }
+
+void LanesBlock(uint16_t lanes[4], const uint8_t skips[4], const uint16_t masks[4],
+                const uint8_t* block, uint16_t n) {
+    uint16_t a = lanes[0], b = lanes[1], c = lanes[2], d = lanes[3];
+    uint8_t p = 0;
+    for (uint16_t i = 0; i < n; ++i) {
+        const uint8_t byte = block[i];
+        ++p;
+        if (p != skips[0]) a = static_cast<uint16_t>((a << 8) ^ CrcTable[(a >> 8) ^ byte]);
+        if (p != skips[1]) b = static_cast<uint16_t>((b << 8) ^ CrcTable[(b >> 8) ^ byte]);
+        if (p != skips[2]) c = static_cast<uint16_t>((c << 8) ^ CrcTable[(c >> 8) ^ byte]);
+        if (p != skips[3]) d = static_cast<uint16_t>((d << 8) ^ CrcTable[(d >> 8) ^ byte]);
+    }
+    lanes[0] = static_cast<uint16_t>(a ^ masks[0]);
+    lanes[1] = static_cast<uint16_t>(b ^ masks[1]);
+    lanes[2] = static_cast<uint16_t>(c ^ masks[2]);
+    lanes[3] = static_cast<uint16_t>(d ^ masks[3]);
+}

@@ -45,8 +45,7 @@ bool CheckArchive(int16_t handle) {
         const uint16_t n = ReadHandle(handle, chunk, BlockBuffer);
         // The archive got shorter than its directory entry said: nothing more will come.
         if (n == 0) return false;
-        for (uint8_t k = 0; k < LaneCount; ++k)
-            CheckLane[k] = LaneBlock(CheckLane[k], LaneSkip[k], LaneMask[k], BlockBuffer, n);
+        LanesBlock(CheckLane, LaneSkip, LaneMask, BlockBuffer, n);
         CoveredLength -= n;
         SetProgress(GaugeCells(total - CoveredLength, total));
     }
