@@ -4,7 +4,7 @@
 //   vt_integrity_bench ARCHIVE [lanes]
 //
 // "lanes" instead times the four lanes over the archive in memory, one after
-// another per block as the installer runs them and side by side in one pass,
+// another per block and side by side in one pass as the installer runs them,
 // to show where the test's time goes.
 #include <libgen.h>
 #include <stdio.h>
@@ -31,25 +31,6 @@ double Now() {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-inline uint16_t Step(uint16_t acc, uint8_t x) {
-    return static_cast<uint16_t>((acc << 8) ^ CrcTable[((acc >> 8) ^ x) & 0xFF]);
-}
-
-// The four lanes in one pass over a block: independent chains the CPU can overlap.
-void FourLanes(uint16_t lane[LaneCount], const uint8_t* block, uint16_t n) {
-    uint16_t a = lane[0], b = lane[1], c = lane[2], d = lane[3];
-    uint8_t p = 0;
-    for (uint16_t i = 0; i < n; ++i) {
-        ++p;
-        const uint8_t x = block[i];
-        if (p != LaneSkip[0]) a = Step(a, x);
-        if (p != LaneSkip[1]) b = Step(b, x);
-        if (p != LaneSkip[2]) c = Step(c, x);
-        if (p != LaneSkip[3]) d = Step(d, x);
-    }
-    lane[0] = a ^ LaneMask[0], lane[1] = b ^ LaneMask[1], lane[2] = c ^ LaneMask[2], lane[3] = d ^ LaneMask[3];
-}
-
 int Lanes(const char* path) {
     FILE* f = fopen(path, "rb");
     if (!f) return 2;
@@ -73,7 +54,7 @@ int Lanes(const char* path) {
         for (int k = 0; k < LaneCount; ++k) four[k] = LaneSeed[k];
         for (size_t at = 0; at < data.size(); at += ChunkSize) {
             uint16_t len = static_cast<uint16_t>(data.size() - at < ChunkSize ? data.size() - at : ChunkSize);
-            FourLanes(four, &data[at], len);
+            LanesBlock(four, LaneSkip, LaneMask, &data[at], len);
         }
     }
     double t2 = Now();
