@@ -111,8 +111,8 @@ class Session:
         conf = ["[sdl]", "output=surface", "[dosbox]", "machine=" + machine, "memsize=4",
                 "[cpu]", "core=normal", "cycles=max", "[mixer]", "nosound=true",
                 "[speaker]", "pcspeaker=false", "[midi]", "mpu401=none", "[autoexec]"]
-        for letter, spec in sorted(drives.items()):
-            folder, opts = spec if isinstance(spec, tuple) else (spec, "")
+        for letter, mount in sorted(drives.items()):
+            folder, opts = mount if isinstance(mount, tuple) else (mount, "")
             conf.append(("mount %s %s %s" % (letter.lower(), folder, opts)).rstrip())
         conf += ["d:", "RUN.BAT"]
         self.conf = os.path.join(workdir, "dosbox.conf")
