@@ -4,13 +4,13 @@ page back as cells with their colours."""
 import fcntl
 import os
 import re
-import shutil
-import stat
 import subprocess
 import sys
-import tempfile
 import termios
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runs"))
+import runlib  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 SAMPLE = os.path.join(BUILD, "sample")
@@ -136,36 +136,13 @@ class Screen:
         return self.all_text()
 
 
-class Drive:
+class Drive(runlib.Drive):
     """A DOS drive C: in a folder under the build tree, the release and its
     archive in C:\\DOWNLOAD, the host's command interpreter as COMMAND.COM."""
-
-    def __init__(self, test):
-        self.root = tempfile.mkdtemp(prefix="e2e-", dir=BUILD)
-        test.addCleanup(self.remove)
-        self.c = os.path.join(self.root, "C")
-        self.download = self.path("DOWNLOAD")
-        os.makedirs(self.download)
-        shutil.copy(RELEASE, self.download)
-        os.chmod(self.path("DOWNLOAD", "VE170DO.EXE"), 0o755)
-        shutil.copy(ARCHIVE, self.download)
-        shutil.copy(VTCMD, self.path("COMMAND.COM"))
-        os.chmod(self.path("COMMAND.COM"), 0o755)
-
-    def path(self, *parts):
-        return os.path.join(self.c, *parts)
 
     def write(self, name, data):
         with open(self.path(*name.split("\\")), "wb") as f:
             f.write(data)
-
-    def remove(self):
-        for top, dirs, files in os.walk(self.root):
-            for name in dirs + files:
-                p = os.path.join(top, name)
-                if not os.path.islink(p):
-                    os.chmod(p, stat.S_IRWXU)
-        shutil.rmtree(self.root, ignore_errors=True)
 
 
 _sessions = 0
