@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -205,6 +206,28 @@ void DrivesList(char* out, size_t size) {
     }
 }
 
+// --- folders --------------------------------------------------------------------
+bool DirOpen(DirReader& d, const char* path) {
+    d.fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    d.pos = d.len = 0;
+    return d.fd >= 0;
+}
+
+const char* DirNext(DirReader& d) {
+    if (d.pos >= d.len) {
+        ssize_t n = getdents64(d.fd, d.buf, sizeof d.buf);
+        if (n <= 0) {
+            close(d.fd);
+            return nullptr;
+        }
+        d.pos = 0;
+        d.len = static_cast<int>(n);
+    }
+    const struct dirent64* e = reinterpret_cast<const struct dirent64*>(d.buf + d.pos);
+    d.pos += e->d_reclen;
+    return e->d_name;
+}
+
 // --- names ----------------------------------------------------------------------
 // Finds `name` in the folder `dir` (the exact spelling first, else the first of
 // the case-insensitive matches in byte order) and appends it to path.
@@ -217,15 +240,15 @@ static bool Lookup(char* path, size_t& len, const char* name, size_t n, bool& fo
     found = stat(path, &st) == 0;
     if (!found) {
         path[len] = 0;
-        DIR* dir = opendir(len ? path : "/");
+        static DirReader dir;
+        bool opened = DirOpen(dir, len ? path : "/");
         path[len] = '/';
-        if (!dir) return false;
+        if (!opened) return false;
         char best[NAME_MAX + 1] = "";
-        while (struct dirent* e = readdir(dir)) {
-            if (SameNameIgnoringCase(e->d_name, path + len + 1) && (!best[0] || strcmp(e->d_name, best) < 0))
-                strcpy(best, e->d_name);
+        while (const char* e = DirNext(dir)) {
+            if (SameNameIgnoringCase(e, path + len + 1) && (!best[0] || strcmp(e, best) < 0))
+                strcpy(best, e);
         }
-        closedir(dir);
         if (best[0]) {
             strcpy(path + len + 1, best);
             found = true;

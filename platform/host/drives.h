@@ -44,6 +44,15 @@ bool HostToDrive(const char* hostPath, uint8_t& drive, const char*& rest);
 // "C=/a;Z=/" for child programs.
 void DrivesList(char* out, size_t size);
 
+// A folder's entries read straight from the kernel: opendir would take its
+// buffer from the heap. Not reentrant per reader; callers keep theirs static.
+struct DirReader {
+    int fd, pos, len;
+    alignas(8) char buf[16384];   // holds struct dirent64 records
+};
+bool DirOpen(DirReader& d, const char* path);
+const char* DirNext(DirReader& d);   // the next name; nullptr at the end, folder closed
+
 // DOS error for an errno value.
 int16_t DosError(int err);
 // ASCII case folding, the way DOS compares names.

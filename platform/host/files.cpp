@@ -4,6 +4,7 @@
 #include "platform/host/attributes.h"
 #include "platform/host/drives.h"
 #include "platform/host/files.h"
+#include "platform/host/localtime.h"
 #include "platform/host/terminal.h"
 
 #include <errno.h>
@@ -11,7 +12,6 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 enum { FirstHandle = 5, HandleCount = 15 };   // DOS's 20 minus the five standard ones
@@ -157,18 +157,7 @@ uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer) {
 int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     Slot* s = SlotOf(handle);
     if (!s) return -DosErrInvalidHandle;
-    struct tm t;
-    memset(&t, 0, sizeof t);
-    t.tm_sec = (time & 31) * 2;
-    t.tm_min = (time >> 5) & 63;
-    t.tm_hour = time >> 11;
-    t.tm_mday = date & 31;
-    t.tm_mon = ((date >> 5) & 15) - 1;
-    t.tm_year = (date >> 9) + 80;
-    t.tm_isdst = -1;   // local time, summer or not as that date has it
-    time_t when = mktime(&t);
-    if (when == static_cast<time_t>(-1)) return -DosErrAccessDenied;
-    s->stamp.tv_sec = when;
+    s->stamp.tv_sec = HostDosTime(time, date);   // local time, summer or not as that date has it
     s->stamp.tv_nsec = 0;
     s->stamped = true;
     ApplyStamp(*s);

@@ -106,9 +106,11 @@ static void RunChild(const char* program, const Text& params) {
     }
     argv[argc] = nullptr;
 
-    static char drives[DriveCount * 1030];
-    DrivesList(drives, sizeof drives);
-    setenv("VANTRELL_DRIVES", drives, 1);
+    // putenv takes this storage as it is; setenv would copy it to the heap.
+    static char drives[16 + DriveCount * 1030];
+    memcpy(drives, "VANTRELL_DRIVES=", 16);
+    DrivesList(drives + 16, sizeof drives - 16);
+    putenv(drives);
     char dir[HostPathMax];
     DriveDirPath(CurrentDrive(), dir, sizeof dir);
 

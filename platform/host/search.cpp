@@ -8,12 +8,11 @@
 #include "platform/dos.h"
 #include "platform/host/attributes.h"
 #include "platform/host/drives.h"
+#include "platform/host/localtime.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
 
 enum { FcbLen = 11, StateDirMax = 253, Magic = 0x5A };
 
@@ -90,27 +89,11 @@ static bool FcbMatch(const char* pattern, const char* fcb) {
     return true;
 }
 
-static void PackTime(time_t when, uint16_t& time, uint16_t& date) {
-    struct tm t;
-    if (!localtime_r(&when, &t) || t.tm_year < 80) {
-        time = 0;
-        date = (1 << 5) | 1;   // 1 January 1980
-        return;
-    }
-    if (t.tm_year > 207) {
-        time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
-        date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-        return;
-    }
-    time = static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
-    date = static_cast<uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
-}
-
 static bool Scan(SearchState& s, SearchRec& rec) {
     char dirPath[HostPathMax];
     DrivePath(s.drive, s.dir, dirPath, sizeof dirPath);
-    DIR* dir = opendir(dirPath);
-    if (!dir) return false;
+    static DirReader dir;
+    if (!DirOpen(dir, dirPath)) return false;
     size_t dirLen = strlen(dirPath);
     if (dirPath[dirLen - 1] == '/') --dirLen;
 
@@ -118,22 +101,22 @@ static bool Scan(SearchState& s, SearchRec& rec) {
     char best[13] = "", bestHost[NAME_MAX + 1] = "";
     struct stat bestSt;
     uint8_t bestAttr = 0;
-    while (struct dirent* e = readdir(dir)) {
+    while (const char* e = DirNext(dir)) {
         char fcb[FcbLen], dos[13];
-        if (!HostNameToFcb(e->d_name, fcb) || !FcbMatch(s.fcb, fcb)) continue;
+        if (!HostNameToFcb(e, fcb) || !FcbMatch(s.fcb, fcb)) continue;
         FcbToName(fcb, dos);
         if (strcmp(dos, s.last) <= 0 || IsDeviceName(dos)) continue;
         int order = have ? strcmp(dos, best) : -1;
         if (order > 0) continue;
         // Two host spellings of one DOS name: report the one a lookup of that name finds.
         if (order == 0 && (strcmp(bestHost, best) == 0 ||
-                           (strcmp(e->d_name, dos) != 0 && strcmp(e->d_name, bestHost) > 0)))
+                           (strcmp(e, dos) != 0 && strcmp(e, bestHost) > 0)))
             continue;
         char full[HostPathMax];
-        if (dirLen + 2 + strlen(e->d_name) > sizeof full) continue;
+        if (dirLen + 2 + strlen(e) > sizeof full) continue;
         memcpy(full, dirPath, dirLen);
         full[dirLen] = '/';
-        strcpy(full + dirLen + 1, e->d_name);
+        strcpy(full + dirLen + 1, e);
         struct stat st;
         if (stat(full, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
         uint8_t attr = DosAttrOf(full, st);
@@ -141,17 +124,16 @@ static bool Scan(SearchState& s, SearchRec& rec) {
         if (attr & (AttrHidden | AttrSystem | AttrDirectory) & ~s.mask) continue;
         have = true;
         strcpy(best, dos);
-        strcpy(bestHost, e->d_name);
+        strcpy(bestHost, e);
         bestSt = st;
         bestAttr = attr;
     }
-    closedir(dir);
     if (!have) return false;
     strcpy(s.last, best);
     strcpy(rec.name, best);
     rec.attr = bestAttr;
     rec.size = bestSt.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bestSt.st_size);
-    PackTime(bestSt.st_mtime, rec.time, rec.date);
+    HostDosStamp(bestSt.st_mtime, rec.time, rec.date);
     return true;
 }
 

@@ -155,3 +155,15 @@ TEST_F(Search, NextGoesOnAfterTheCurrentEntryIsDeleted) {
     SearchRec blank = {};
     EXPECT_FALSE(DosFindNext(blank));
 }
+
+TEST_F(Search, FoldersThatTakeManyReadsAreReadToTheEnd) {
+    // Long names the search passes over, enough for several reads of the folder.
+    for (int i = 0; i < 3000; ++i) MakeFile("a long name the search skips " + std::to_string(i));
+    for (const char* f : {"z1.dat", "Y2.DAT", "x3.Dat", "ReadMe.TXT", "DUP.TXT", "Dup.txt"}) MakeFile(f);
+    EXPECT_EQ(Find("*.DAT", 0x21), (List{"X3.DAT", "Y2.DAT", "Z1.DAT"}));
+    char host[4096];
+    for (const char* name : {"README.TXT", "dup.TXT"}) {
+        ASSERT_TRUE(HostResolve(name, host, sizeof host)) << name;
+        EXPECT_EQ(host, Path(name[0] == 'R' ? "ReadMe.TXT" : "DUP.TXT")) << name;
+    }
+}
