@@ -97,6 +97,13 @@ static int DriveOfLetter(char letter) {
     return u >= 'A' && u <= 'Z' ? u - 'A' : -1;
 }
 
+// A mistyped setting is said once on standard error, not silently dropped.
+static void WarnDrive(const char* entry, size_t n, const char* why) {
+    static const char head[] = "VANTRELL_DRIVES: \"";
+    if (write(2, head, sizeof head - 1) < 0 || write(2, entry, n) < 0) return;
+    if (write(2, why, strlen(why)) < 0) return;
+}
+
 void DrivesFromList(const char* list) {
     while (list && *list) {
         const char* end = strchr(list, ';');
@@ -106,7 +113,12 @@ void DrivesFromList(const char* list) {
             char folder[HostPathMax];
             memcpy(folder, list + 2, n - 2);
             folder[n - 2] = 0;
+            struct stat st;
+            if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
+                WarnDrive(list, n, "\" names no folder (yet)\n");
             MapFolder(static_cast<uint8_t>(drive), folder);
+        } else if (n > 0) {
+            WarnDrive(list, n, "\" ignored: a drive is LETTER=/host/folder\n");
         }
         list = end ? end + 1 : nullptr;
     }

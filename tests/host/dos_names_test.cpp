@@ -177,7 +177,15 @@ TEST_F(Names, ProgramPathIsADosNameOnTheClosestDrive) {
 
 TEST_F(Names, DrivesVariable) {
     std::string list = "c=" + Path("") + ";bad;D=" + root + "/missing/;Q;=x;" + "E=relative";
+    testing::internal::CaptureStderr();
     DrivesFromList(list.c_str());
+    // Each mistyped entry is named once; folders that are not there are still mapped.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "VANTRELL_DRIVES: \"bad\" ignored: a drive is LETTER=/host/folder\n"
+              "VANTRELL_DRIVES: \"D=" + root + "/missing/\" names no folder (yet)\n"
+              "VANTRELL_DRIVES: \"Q\" ignored: a drive is LETTER=/host/folder\n"
+              "VANTRELL_DRIVES: \"=x\" ignored: a drive is LETTER=/host/folder\n"
+              "VANTRELL_DRIVES: \"E=relative\" names no folder (yet)\n");
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     char out[8192];
