@@ -24,7 +24,12 @@ void FreeSpaceFromEnv() {
     if (!v || !*v) return;
     char* end;
     long long n = strtoll(v, &end, 10);
-    if (*end == 0 && n >= 0) g_freeOverride = n;
+    if (*end == 0 && n >= 0) {
+        g_freeOverride = n;
+        return;
+    }
+    static const char note[] = "VANTRELL_FREE is not a byte count; the disk's own free space counts\n";
+    if (write(2, note, sizeof note - 1) < 0) return;
 }
 
 // DOS reports clusters in 16 bits: 512-byte sectors, 64 to a cluster, at most
