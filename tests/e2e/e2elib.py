@@ -221,15 +221,17 @@ class Session:
                                "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
         return Screen(captured, (int(y), int(x), flag == "1"))
 
-    def wait(self, ready, what, seconds=20):
+    def wait(self, ready, what, seconds=20, settled=True):
         """Polls the pane until ready(screen) holds on two captures in a row
-        that are the same, so that no frame is caught half drawn."""
+        that are the same, so that no frame is caught half drawn. A screen
+        that keeps moving (a gauge) never settles: settled=False takes the
+        first capture for which ready holds."""
         end = time.monotonic() + seconds
         last = None
         while True:
             s = self.screen()
             ok = ready(s)
-            if ok and last is not None and s.raw == last.raw:
+            if ok and (not settled or (last is not None and s.raw == last.raw)):
                 return s
             if time.monotonic() > end:
                 raise AssertionError("no %s on the terminal:\n%s" % (what, s))

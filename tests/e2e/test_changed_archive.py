@@ -84,12 +84,12 @@ class ChangedArchive(unittest.TestCase):
     def test_gauge_then_warning_where_only_f10_and_esc_count(self):
         d = Drive(self)
         # A long archive, so the gauge can be watched while it fills.
-        changed_archive(d.download, size=192 << 20)
+        changed_archive(d.download, size=640 << 20)
         t = Session(self, d)
         to_the_test(t)
 
         s = t.wait(lambda s: on_gauge_page(s) or on_warning_page(s),
-                   "the integrity test page")
+                   "the integrity test page", settled=False)
         self.assertFalse(on_warning_page(s), "the test ended before its page was seen")
         # Far from its end, so this key is typed ahead of the WARNING page, which drops it.
         self.assertLess(s.attrs(15, 12, 57).count(FIELD), 29)
@@ -98,9 +98,11 @@ class ChangedArchive(unittest.TestCase):
         while not on_warning_page(s):
             seen.append(self.check_gauge_page(s))
             s = t.wait(lambda s: not on_gauge_page(s) or
-                       s.attrs(15, 12, 57).count(FIELD) != seen[-1], "the gauge moving on")
+                       s.attrs(15, 12, 57).count(FIELD) != seen[-1], "the gauge moving on",
+                       settled=False)
         self.assertEqual(seen, sorted(seen))
         self.assertTrue(any(0 < n < 57 for n in seen), seen)
+        s = t.wait(on_warning_page, "the WARNING page")
 
         self.check_warning_page(s)
         t.keys("Enter", "x", "Down", "F1", "F9", "Home", "Space")
