@@ -3,6 +3,7 @@
 #include "driver/state.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
+#include "release/image.h"
 #include "release/integrity.h"
 #include "screen/cells.h"
 #include "screen/furniture.h"
@@ -44,13 +45,6 @@ const PageLine LocationLines[] = {
 void WriteLines(const PageLine* lines, uint8_t count) {
     for (uint8_t i = 0; i < count; ++i)
         PutTextZ(lines[i].text, lines[i].row, lines[i].column, lines[i].colour);
-}
-
-// The archive is named after the release file: "VE170DO." + "ZIP".
-Text ArchiveName() {
-    Text name = TextLeft(TextOf("VE170DO.EXE"), 8);
-    TextAddZ(name, "ZIP");
-    return name;
 }
 
 }  // namespace

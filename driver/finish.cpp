@@ -17,13 +17,14 @@ static const char* const OldFileGroups[] = {
 };
 
 static const char* const ObsoleteFiles[] = {
-    "VE170DO.EXE", "DATABASE.DAT", "DATABASE.IX",  "VTNODEL.DAT",  "VTNODEL.IX",
+    ReleaseFileName, "DATABASE.DAT", "DATABASE.IX",  "VTNODEL.DAT",  "VTNODEL.IX",
     "VTQUEUE.DAT", "VTQUEUE.IX",   "ORDER-VT.USA", "ORDER-VT.EUR", "ORDER-VT.AUS",
 };
 
 template <uint8_t N>
-static void DeleteEach(const char* const (&names)[N], uint8_t from = 0) {
-    for (uint8_t i = from; i < N; ++i) DosDelete(TextOf(names[i]));
+static void DeleteEach(const char* const (&names)[N], const char* keep = nullptr) {
+    for (uint8_t i = 0; i < N; ++i)
+        if (names[i] != keep) DosDelete(TextOf(names[i]));
 }
 
 Text DirectoryPart(const Text& path) {
@@ -85,9 +86,9 @@ static void NodeListNote() {
 void Finish() {
     NodeListNote();
     CloseHandle(ReleaseHandle);
-    // After an incomplete extraction the release file (first in the list) is
-    // what the user runs again, so it stays.
-    DeleteEach(ObsoleteFiles, AnyEntryFailed() ? 1 : 0);
+    // After an incomplete extraction the release file is what the user runs
+    // again, so it stays.
+    DeleteEach(ObsoleteFiles, AnyEntryFailed() ? ReleaseFileName : nullptr);
     SaveState();
     // Rows 19-22 go; the progress page's bottom border comes up under the box.
     KitGotoXYAbs(1, 19);

@@ -50,3 +50,9 @@ ReleaseOutcome LoadReleaseImage() {
     if (!found || DirectoryTotal() != ReleaseSize) return ReleaseInvalid;
     return ReleaseValid;
 }
+
+Text ArchiveName() {
+    Text name = TextLeft(TextOf(ReleaseFileName), 8);
+    TextAddZ(name, "ZIP");
+    return name;
+}

@@ -22,5 +22,8 @@ int32_t EntryOffset(uint8_t entry);
 uint8_t EntryKey(uint8_t entry);      // the head byte at entry * EntryKeyStride - 1
 Text PayloadName(uint8_t entry);
 
+// "VE170DO.ZIP": the first eight characters of the release file's name, then "ZIP".
+Text ArchiveName();
+
 // Unscramble the directory bytes in place (46,000..46,381).
 void UnscrambleDirectory();

@@ -2,6 +2,7 @@
 #include "release/block.h"
 #include "release/crc.h"
 #include "release/handles.h"
+#include "release/image.h"
 #include "release/layout.h"
 #include "driver/state.h"
 #include "platform/kit.h"
@@ -102,8 +103,8 @@ void RunIntegrityTest(const Text& archiveName, int32_t archiveSize) {
     PutTextZ("The release is now being tested for modifications.  Vantrell should", 5, 5, ColourNormal);
     PutTextZ("always be distributed in its original form.  This test was designed", 6, 5, ColourNormal);
     Text line = TextOf("to discourage modifications or additions to ");
-    TextAdd(line, TextLeft(TextOf("VE170DO.EXE"), 8));
-    TextAddZ(line, "ZIP.");
+    TextAdd(line, ArchiveName());
+    TextAddChar(line, '.');
     PutText(line, 7, 5, ColourNormal);
     DrawProgressBox("INTEGRITY TEST");
     ShowStatusZ("\x01INTEGRITY TEST: \x01Please wait!");

@@ -25,6 +25,9 @@ static const uint16_t EntryKeyStride = 997;
 static const uint16_t ReleaseTimeWord = 0x4000;
 static const uint16_t ReleaseDateWord = 0x278F;
 
+// The release file's own name; the distribution archive is named after it.
+static const char ReleaseFileName[] = "VE170DO.EXE";
+
 // The eighteen DOS names in entry order: length byte, 12 characters, zero padding.
 extern const uint8_t PayloadNames[EntryCount][NameSlotSize];
 
