@@ -169,9 +169,12 @@ class Session:
                                           "#{pane_tty} #{socket_path}").split()
 
     def tmux(self, *args):
-        return subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", *args],
-                              env=self.env, check=True, capture_output=True, text=True,
-                              timeout=30).stdout
+        done = subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", *args],
+                              env=self.env, capture_output=True, text=True, timeout=30)
+        if done.returncode != 0:
+            raise AssertionError("tmux %s failed (%d): %s" % (" ".join(args), done.returncode,
+                                                                done.stderr.strip()))
+        return done.stdout
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
