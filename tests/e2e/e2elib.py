@@ -12,6 +12,9 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runs"))
 import runlib  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from tmuxserver import TmuxServer  # noqa: E402
+
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 SAMPLE = os.path.join(BUILD, "sample")
 RELEASE = os.path.join(SAMPLE, "VE170DO.EXE")
@@ -145,41 +148,16 @@ class Drive(runlib.Drive):
             f.write(data)
 
 
-_sessions = 0
-
-
 class Session:
     """A tmux server of its own with one 80x25 pane running sh in C:\\DOWNLOAD."""
 
     def __init__(self, test, drive, width=80, height=25, env=None):
-        global _sessions
-        _sessions += 1
         self.test, self.drive = test, drive
-        self.socket = "vt-e2e-%d-%d" % (os.getpid(), _sessions)
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("NO_COLOR", "VANTRELL_MONO", "VANTRELL_SCREEN", "TMUX")}
-        self.env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-                         "VANTRELL_DRIVES": "C=" + drive.c, "COMSPEC": "C:\\COMMAND.COM"})
-        self.env.update(env or {})
-        self.server = ""
-        test.addCleanup(self.close)
-        self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), "-s", "t",
-                  "-c", drive.download, "sh")
-        self.tty, self.server = self.tmux("display", "-p", "-t", "t",
-                                          "#{pane_tty} #{socket_path}").split()
-
-    def tmux(self, *args):
-        done = subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", *args],
-                              env=self.env, capture_output=True, text=True, timeout=30)
-        if done.returncode != 0:
-            raise AssertionError("tmux %s failed (%d): %s" % (" ".join(args), done.returncode,
-                                                                done.stderr.strip()))
-        return done.stdout
-
-    def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
-        if os.path.exists(self.server):   # tmux leaves its socket behind
-            os.remove(self.server)
+        self.server = TmuxServer(test, "e2e", width, height, drive.download,
+                                 dict({"VANTRELL_DRIVES": "C=" + drive.c,
+                                       "COMSPEC": "C:\\COMMAND.COM"}, **(env or {})))
+        self.tmux = self.server.tmux
+        self.tty = self.tmux("display", "-p", "-t", "t", "#{pane_tty}").strip()
 
     # Input.
     def keys(self, *names):

@@ -10,7 +10,9 @@ import sys
 import tempfile
 import time
 import unittest
-import uuid
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from tmuxserver import TmuxServer  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 PAINT = os.path.join(BUILD, "tests", "vt_paint")
@@ -77,34 +79,12 @@ def parse(captured):
 
 class Tmux:
     def __init__(self, test, width, height, env=None):
-        # A name never used before: an id() can come back once the last
-        # session is collected, while its server may still be going away.
-        self.socket = "vt-terminal-%d-%s" % (os.getpid(), uuid.uuid4().hex[:12])
         self.work = tempfile.mkdtemp(prefix="tmux-", dir=BUILD)
-        self.env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", PS1="$ ")
-        for k in ("NO_COLOR", "VANTRELL_MONO", "VANTRELL_SCREEN"):
-            self.env.pop(k, None)
-        self.env.update(env or {})
-        test.addCleanup(self.close)
-        self.server = ""
-        self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), "-s", "t", "sh")
-        self.server = self.tmux("display", "-p", "-t", "t", "#{socket_path}").strip()
+        test.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+        self.server = TmuxServer(test, "terminal", width, height, self.work,
+                                 dict(env or {}, PS1="$ "))
+        self.tmux = self.server.tmux
         self.run("stty -g > before")
-
-    def tmux(self, *args):
-        done = subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", *args],
-                              env=self.env, cwd=self.work, capture_output=True, text=True,
-                              timeout=30)
-        if done.returncode != 0:
-            raise AssertionError("tmux %s failed (%d): %s" % (" ".join(args), done.returncode,
-                                                                done.stderr.strip()))
-        return done.stdout
-
-    def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
-        if os.path.exists(self.server):   # tmux leaves its socket behind
-            os.remove(self.server)
-        shutil.rmtree(self.work, ignore_errors=True)
 
     def run(self, command):
         self.tmux("send-keys", "-t", "t", "-l", command)
