@@ -27,12 +27,16 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "platform/dos.h"
+#include "platform/host/drives.h"
+#include "platform/host/host.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -45,8 +49,6 @@ std::string Upper(std::string s) {
     return s;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 std::string Canonical(const std::string& path) {
     char buffer[PATH_MAX];
     return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
@@ -54,11 +56,6 @@ std::string Canonical(const std::string& path) {
 
 std::string Join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-std::string Parent(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
 bool IsRegular(const std::string& path) {
@@ -89,92 +86,32 @@ std::string LookUp(const std::string& folder, const std::string& name) {
 
 // --- DOS names onto host paths ----------------------------------------------------
 
+// The installer's own reading of DOS names: the drives of VANTRELL_DRIVES, the
+// current drive and folder from the host's, names looked up without regard to case.
 class Drives {
 public:
     Drives() {
-        if (const char* mapping = getenv("VANTRELL_DRIVES")) {
-            std::string s = mapping;
-            size_t at = 0;
-            while (at <= s.size()) {
-                size_t end = s.find(';', at);
-                if (end == std::string::npos) end = s.size();
-                std::string item = s.substr(at, end - at);
-                if (item.size() > 2 && isalpha(static_cast<unsigned char>(item[0])) && item[1] == '=')
-                    Map(static_cast<char>(toupper(static_cast<unsigned char>(item[0]))), item.substr(2));
-                at = end + 1;
-            }
-        }
-        if (Folder('Z').empty()) Map('Z', "/");
+        DrivesReset();
+        DrivesFromList(getenv("VANTRELL_DRIVES"));
         char buffer[PATH_MAX];
-        cwd_ = getcwd(buffer, sizeof buffer) ? Canonical(buffer) : "/";
-        size_t best = 0;
-        for (const auto& d : drives_)
-            if (Within(cwd_, d.second) && (current_ == 0 || d.second.size() > best)) {
-                current_ = d.first;
-                best = d.second.size();
-            }
+        if (getcwd(buffer, sizeof buffer)) HostEnterFolder(buffer);
+        DriveDirPath(CurrentDrive(), buffer, sizeof buffer);
+        cwd_ = buffer;
     }
 
-    // The host path of a DOS name; false for a drive that is not mapped.
+    // The host path of a DOS name; false for a drive that is not mapped or a
+    // folder on the way that is not there.
     bool Resolve(const std::string& name, std::string& host) const {
-        std::string rest = name;
-        char letter = current_;
-        if (rest.size() >= 2 && isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
-            letter = static_cast<char>(toupper(static_cast<unsigned char>(rest[0])));
-            rest = rest.substr(2);
-        }
-        std::string root = letter ? Folder(letter) : "/";
-        if (root.empty()) return false;
-        const bool absolute = !rest.empty() && IsSeparator(rest[0]);
-        // Other drives are taken at their root: their current folders are not known here.
-        std::string at = absolute || letter != current_ ? root : cwd_;
-        size_t i = 0;
-        while (i < rest.size()) {
-            while (i < rest.size() && IsSeparator(rest[i])) ++i;
-            size_t end = i;
-            while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-            std::string part = rest.substr(i, end - i);
-            i = end;
-            if (part.empty() || part == ".") continue;
-            if (part == "..") {
-                if (at != root) at = Parent(at);
-                continue;
-            }
-            at = LookUp(at, part);
-        }
-        host = at;
+        static Resolved r;
+        if (ResolveDos(name.c_str(), r) != 0) return false;
+        host = r.path;
         return true;
     }
 
     const std::string& Cwd() const { return cwd_; }
 
 private:
-    static bool Within(const std::string& path, const std::string& folder) {
-        if (folder == "/") return true;
-        return path.compare(0, folder.size(), folder) == 0 &&
-               (path.size() == folder.size() || path[folder.size()] == '/');
-    }
-
-    void Map(char letter, const std::string& folder) {
-        std::string f = Canonical(folder);
-        while (f.size() > 1 && f.back() == '/') f.pop_back();
-        for (auto& d : drives_)
-            if (d.first == letter) {
-                d.second = f;
-                return;
-            }
-        drives_.push_back({letter, f});
-    }
-
-    std::string Folder(char letter) const {
-        for (const auto& d : drives_)
-            if (d.first == letter) return d.second;
-        return "";
-    }
-
-    std::vector<std::pair<char, std::string>> drives_;
     std::string cwd_;
-    char current_ = 0;
 };
 
 // --- the command line -------------------------------------------------------------
@@ -418,60 +355,6 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
 
 // --- the PKZIP stand-in --------------------------------------------------------------
 
-// The 11 characters of an 8.3 name, blank-padded; false when `name` is not one.
-bool NameFields(const std::string& name, std::string& fields) {
-    size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos)
-        return false;
-    for (char c : base + ext)
-        if (static_cast<unsigned char>(c) <= ' ' || strchr("\"*+,/:;<=>?[\\]|", c)) return false;
-    fields = Upper(base);
-    fields.resize(8, ' ');
-    fields += Upper(ext);
-    fields.resize(11, ' ');
-    return true;
-}
-
-// A DOS pattern per field: '?' any character, '*' the rest of its field;
-// characters after '*' are ignored; no extension means a blank one.
-std::string PatternFields(const std::string& pattern) {
-    size_t dot = pattern.find('.');
-    auto field = [](std::string part, size_t width) {
-        part = Upper(part);
-        std::string out;
-        for (char c : part) {
-            if (out.size() == width) break;
-            if (c == '*') {
-                out.resize(width, '?');
-                break;
-            }
-            out += c;
-        }
-        out.resize(width, ' ');
-        return out;
-    };
-    return field(pattern.substr(0, dot), 8) + field(dot == std::string::npos ? "" : pattern.substr(dot + 1), 3);
-}
-
-bool FieldsMatch(const std::string& pattern, const std::string& fields) {
-    for (size_t i = 0; i < 11; ++i)
-        if (pattern[i] != '?' && pattern[i] != fields[i]) return false;
-    return true;
-}
-
-// Hidden or system, as the stand-in records them for DOS.
-bool HiddenOrSystem(const std::string& path) {
-    char value[64] = {};
-    ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
-    if (n <= 0) return false;
-    char* end = nullptr;
-    unsigned long attr = strtoul(value, &end, 16);
-    if (strncmp(value, "0x", 2) != 0 || (end && *end != '\0')) return false;
-    return (attr & 0x06) != 0;
-}
-
 int ZipStandIn(const Drives& drives, const std::vector<std::string>& args) {
     std::string archive;
     std::vector<std::string> patterns;
@@ -503,14 +386,15 @@ int ZipStandIn(const Drives& drives, const std::vector<std::string>& args) {
     std::vector<std::string> files;
     for (const std::string& given : patterns) {
         size_t cut = given.find_last_of("\\/:");
-        std::string dirPart = cut == std::string::npos ? "" : given.substr(0, cut + 1);
-        std::string folder = drives.Cwd();
-        if (!dirPart.empty() && !drives.Resolve(dirPart, folder)) continue;
-        const std::string pattern = PatternFields(given.substr(dirPart.size()));
-        for (const std::string& entry : FolderNames(folder)) {
-            std::string fields, path = Join(folder, entry);
-            if (!NameFields(entry, fields) || !FieldsMatch(pattern, fields)) continue;
-            if (!IsRegular(path) || HiddenOrSystem(path) || Canonical(path) == Canonical(archiveHost)) continue;
+        const std::string dirPart = cut == std::string::npos ? "" : given.substr(0, cut + 1);
+        // A DOS search: 8.3 names only, hidden, system and folders left out.
+        static Text pattern;
+        static SearchRec rec;
+        TextSetZ(pattern, given.c_str());
+        for (bool more = DosFindFirst(pattern, 0, rec); more; more = DosFindNext(rec)) {
+            std::string path;
+            if (!drives.Resolve(dirPart + rec.name, path) || Canonical(path) == Canonical(archiveHost))
+                continue;
             if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
         }
     }
