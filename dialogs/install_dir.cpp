@@ -19,6 +19,7 @@ bool CanWriteIn(const Text& directory) {
 
 void ChangeToDirectory(const Text& path) {
     if (path.len == 0) return;
+    const uint8_t before = DosGetDrive();
     if (path.len >= 2 && path.c[1] == ':') {
         const uint8_t letter = static_cast<uint8_t>(path.c[0] & 0xDF);   // a letter, upper case
         if (letter >= 'A' && letter <= 'Z') {
@@ -27,7 +28,8 @@ void ChangeToDirectory(const Text& path) {
             if (path.len == 2) return;
         }
     }
-    DosChDir(path);
+    // A failed change leaves us where we were, on the drive we were on.
+    if (DosChDir(path) != 0) DosSetDrive(before);
 }
 
 // One F10: prove the directory (making it if need be), remember the choice

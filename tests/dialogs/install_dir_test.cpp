@@ -88,10 +88,12 @@ TEST_F(InstallDirPage, ADirectoryThatCannotBeMadeKeepsThePage) {
     const std::string longDir = "C:\\NOPE\\" + std::string(48, 'X');   // all 56 cells
     struct Case {
         std::string dir;
-    } cases[] = {{"C:\\NOPE\\VT"}, {longDir}};
+    } cases[] = {{"C:\\NOPE\\VT"}, {longDir}, {"D:\\NOPE\\VT"}};   // the drive stays too
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dir);
         StartMachine(0x20);
+        MakeDir("D");
+        HostMapDrive('D', Host("D").c_str());
         EXPECT_EQ(Choose(c.dir + F10), 200);
         const std::string message = ("ERROR: \"" + c.dir + "\" cannot be created").substr(0, 72);
         EXPECT_EQ(Chars(21, 5, 72), message + std::string(72 - message.size(), ' '));
