@@ -115,11 +115,8 @@ int16_t DosRename(const Text& from, const Text& to) {
     if (!err) err = ResolveText(to, b);
     if (err) return static_cast<int16_t>(-err);
     if (!a.exists) return -DosErrFileNotFound;
+    // Read-only does not stop a rename in DOS; the attribute goes with the file.
     if (a.device || b.device) return -DosErrAccessDenied;
-    if (!a.directory) {
-        struct stat st;
-        if (stat(a.path, &st) == 0 && IsWriteProtected(st)) return -DosErrAccessDenied;
-    }
     // The target lookup ignores case, so a case-only rename finds the source
     // itself and is refused like any existing target.
     if (b.exists) return -DosErrAccessDenied;

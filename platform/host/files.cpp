@@ -84,8 +84,10 @@ int16_t DosCreate(const Text& name) {
     if (err) return static_cast<int16_t>(-err);
     if (r.directory) return -DosErrAccessDenied;
     if (r.exists && !r.device) {
+        // DOS truncates only a file whose attributes the new one (archive) covers.
         struct stat st;
-        if (stat(r.path, &st) == 0 && IsWriteProtected(st)) return -DosErrAccessDenied;
+        if (stat(r.path, &st) == 0 && (DosAttrOf(r.path, st) & (AttrReadOnly | AttrHidden | AttrSystem)))
+            return -DosErrAccessDenied;
     }
     int fd = open(r.path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return DosError(errno);

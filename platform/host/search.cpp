@@ -132,7 +132,9 @@ static bool Scan(SearchState& s, SearchRec& rec) {
     strcpy(s.last, best);
     strcpy(rec.name, best);
     rec.attr = bestAttr;
-    rec.size = bestSt.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bestSt.st_size);
+    // DOS keeps no size for a folder's entry.
+    if (S_ISDIR(bestSt.st_mode)) rec.size = 0;
+    else rec.size = bestSt.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bestSt.st_size);
     HostDosStamp(bestSt.st_mtime, rec.time, rec.date);
     return true;
 }

@@ -51,7 +51,7 @@ TEST_F(Disk, RenameNeverClobbers) {
         {"A.TXT", "B.TXT", -DosErrAccessDenied},      // target exists
         {"a.txt", "A.TXT", -DosErrAccessDenied},      // the same file, another case
         {"B.TXT", "Pair.Txt", -DosErrAccessDenied},   // exists in another spelling
-        {"RO.TXT", "FREE.TXT", -DosErrAccessDenied},
+        {"RO.TXT", "FREE.TXT", 0},                    // read-only files rename, keeping the attribute
         {"MISSING", "X", -DosErrFileNotFound},
         {"A.TXT", "NODIR\\A.TXT", -DosErrPathNotFound},
         {"A.TXT", "NUL", -DosErrAccessDenied},
@@ -61,8 +61,11 @@ TEST_F(Disk, RenameNeverClobbers) {
     EXPECT_EQ(Read("b.txt"), "b");
     EXPECT_EQ(Read("pair.txt"), "lower");
     EXPECT_EQ(Read("PAIR.TXT"), "upper");
-    EXPECT_EQ(Read("ro.txt"), "r");
-    EXPECT_FALSE(Exists("FREE.TXT"));
+    EXPECT_FALSE(Exists("ro.txt"));
+    EXPECT_EQ(Read("FREE.TXT"), "r");
+    struct stat st;
+    ASSERT_EQ(stat(Path("FREE.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
     EXPECT_FALSE(Exists("a.txt"));
     EXPECT_EQ(Read("Sub/Moved.Txt"), "a");
 }

@@ -21,9 +21,7 @@ TEST_F(Files, ReadOnlyFilesAreRefused) {
     EXPECT_EQ(DosOpen(T("RO.TXT")), -DosErrAccessDenied);
     EXPECT_EQ(DosCreate(T("RO.TXT")), -DosErrAccessDenied);
     EXPECT_EQ(DosDelete(T("RO.TXT")), -DosErrAccessDenied);
-    EXPECT_EQ(DosRename(T("RO.TXT"), T("OTHER.TXT")), -DosErrAccessDenied);
     EXPECT_EQ(Read("ro.txt"), "keep");
-    EXPECT_FALSE(Exists("OTHER.TXT"));
 
     int16_t h = DosOpenRead(T("ro.txt"));
     ASSERT_GE(h, 5);
@@ -90,11 +88,18 @@ TEST_F(Files, ErrorsOfOpenAndCreate) {
 TEST_F(Files, CreateTruncatesAndLeavesTheArchiveBitAlone) {
     REQUIRE_XATTRS();
     MakeFile("old.dat", "old contents");
-    ASSERT_TRUE(SetDosAttrib("old.dat", "0x6"));
+    ASSERT_TRUE(SetDosAttrib("old.dat", "0x0"));
     int16_t h = DosCreate(T("OLD.DAT"));
     ASSERT_GE(h, 5);
     DosClose(h);
     EXPECT_EQ(Read("old.dat"), "");
+    // A hidden or system file is not created over: its bits are not the new file's archive bit.
+    for (const char* value : {"0x22", "0x24"}) {
+        MakeFile("keep.dat", "kept");
+        ASSERT_TRUE(SetDosAttrib("keep.dat", value));
+        EXPECT_EQ(DosCreate(T("KEEP.DAT")), -DosErrAccessDenied) << value;
+        EXPECT_EQ(Read("keep.dat"), "kept") << value;
+    }
     h = DosCreate(T("NEW.DAT"));
     DosClose(h);
     SearchRec rec;

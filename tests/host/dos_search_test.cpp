@@ -112,6 +112,12 @@ TEST_F(Search, PatternsWithAFolder) {
     EXPECT_EQ(Find("\\*.VT", 0x21), List{"TOP.VT"});
     EXPECT_EQ(Find("..\\*.VT", 0x21), List{"A.VT"});
     EXPECT_EQ(Find("C:*.*", 0x21), List{});
+    // A folder's entry has no size of its own.
+    SearchRec dir;
+    ASSERT_TRUE(DosFindFirst(T("..\\DEEP"), AttrDirectory, dir));
+    EXPECT_STREQ(dir.name, "DEEP");
+    EXPECT_EQ(dir.attr, AttrDirectory);
+    EXPECT_EQ(dir.size, 0);
 
     // Size and the local date and time of the last change come along.
     struct tm t = {};
