@@ -28,6 +28,10 @@ int32_t DosFreeSpace() {
     Regs r = {0x3600, 0, 0, 0, 0, 0};
     Int21(r);
     if (r.ax == 0xFFFF) return -1;   // no such drive
-    // sectors per cluster x free clusters x bytes per sector
-    return static_cast<int32_t>(static_cast<uint32_t>(r.ax) * r.bx * r.cx);
+    // sectors per cluster x free clusters x bytes per sector. 64 KB clusters
+    // give more than a signed size holds: wrapped, a big empty disk would
+    // read as full. It has at least the largest figure a size can be.
+    const uint32_t cluster = static_cast<uint32_t>(r.ax) * r.cx;
+    if (cluster != 0 && r.bx > 0x7FFFFFFFu / cluster) return 0x7FFFFFFF;
+    return static_cast<int32_t>(cluster * r.bx);
 }

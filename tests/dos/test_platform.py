@@ -108,9 +108,11 @@ def main():
     if report.get("time") == str(0x4000) and report.get("date") == str(0x278F):
         failures.append("DOSBox now honours 5701h: the install tests can check file times")
 
-    rc, report, _ = probe(out, dosrig.fresh_dir(os.path.join(work, "mono")), "hercules")
+    # 64 KB clusters: 128 x 65,535 x 512 bytes is more than a signed size holds.
+    rc, report, _ = probe(out, dosrig.fresh_dir(os.path.join(work, "mono")), "hercules",
+                          "-size 512,128,65535,65535")
     for key, want in [("video_mode_bits", "3"), ("video", str(ord("Z"))),
-                      ("cursor_shape", str(9 << 8))]:
+                      ("cursor_shape", str(9 << 8)), ("free", str(0x7FFFFFFF))]:
         if report.get(key) != want:
             failures.append("hercules %s: got %r, expected %r" % (key, report.get(key), want))
 
