@@ -1,3 +1,4 @@
+#include "platform/bios.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -67,21 +68,30 @@ TEST_F(ScreenTest, EmptyTextAndZeroCountChangeNothing) {
 }
 
 TEST(Cells, CursorShapesOnBothScreens) {
-    for (uint16_t equipment : {0x20, 0x30}) {
-        StartMachine(equipment);
+    // The BIOS keeps the cursor type at 40h:60h: start line high, end line low.
+    const uint16_t CursorType = 0x60;
+    struct Case {
+        uint16_t equipment, shown, hidden;
+    } cases[] = {{0x20, 0x0607, 0x0900}, {0x30, 0x0B0D, 0x1414}};
+    for (const Case& c : cases) {
+        StartMachine(c.equipment);
         uint8_t row, column;
         bool visible;
         HideCursor();
         HostCursor(row, column, visible);
-        EXPECT_FALSE(visible) << equipment;
+        EXPECT_FALSE(visible) << c.equipment;
+        EXPECT_EQ(BiosDataWord(CursorType), c.hidden) << c.equipment;
         ShowCursor();
         HostCursor(row, column, visible);
-        EXPECT_TRUE(visible) << equipment;
+        EXPECT_TRUE(visible) << c.equipment;
+        EXPECT_EQ(BiosDataWord(CursorType), c.shown) << c.equipment;
+        BiosSetCursorType(0, 13);   // whatever shape came before
         HideCursor();
         HideCursor();
         ShowCursor();
         HostCursor(row, column, visible);
-        EXPECT_TRUE(visible) << equipment;
+        EXPECT_TRUE(visible) << c.equipment;
+        EXPECT_EQ(BiosDataWord(CursorType), c.shown) << c.equipment;
     }
 }
 

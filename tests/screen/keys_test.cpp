@@ -94,6 +94,7 @@ TEST_F(ScreenTest, KeysThatEndEditing) {
         {"\r", KeyEnter},     {"\x0e", KeyCtrlN},     {"\x19", KeyCtrlY},   {"\x1b", KeyEsc},
         {"\x1bOP", KeyF1},    {"\x1b[15~", 191},      {"\x1b[21~", KeyF10}, {"\x1b[A", KeyUp},
         {"\x1b[B", KeyDown},  {"\x1b[5~", KeyPgUp},   {"\x1b[6~", KeyPgDn},
+        {"\xe2\x94\x80", KeyF10},   // the character 196 typed as such acts as F10
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.key));
@@ -127,6 +128,19 @@ TEST_F(ScreenTest, ReadKeyGivesExtendedKeysAbove128) {
     EXPECT_EQ(ReadKey(), 'A');
     EXPECT_EQ(ReadKey(), KeyF10);
     EXPECT_EQ(ReadKey(), KeyDel);
+
+    // A scan code of 128 or more has no KeyCode of its own: 0, which the
+    // editor ignores (128 + 200 kept in a byte would type an 'H').
+    RingPush(0, 200);
+    EXPECT_EQ(ReadKey(), 0);
+    PutText(PadTo(T("ab"), 10), FieldRow, FieldColumn, ColourHighlight);
+    HostSetKeys("c\r", 2);
+    RingPush(0, 200);
+    Text text;
+    uint8_t key = 0;
+    EditField(text, 10, FieldRow, FieldColumn, ColourHighlight, key);
+    EXPECT_EQ(S(text), "cb        ");
+    EXPECT_EQ(key, KeyEnter);
 }
 
 }  // namespace
