@@ -53,6 +53,12 @@ bool CheckArchive(int16_t handle) {
     return true;
 }
 
+// A size past 2 GB reads negative; what lies below it wraps as 32-bit
+// arithmetic does rather than overflowing.
+static int32_t Below(int32_t size, int32_t distance) {
+    return static_cast<int32_t>(static_cast<uint32_t>(size) - static_cast<uint32_t>(distance));
+}
+
 // Text positions are 1-based, as the stamp's fields are laid out.
 static Text StampField(const uint8_t* stamp, uint8_t from, uint8_t length) {
     return TextOfBytes(stamp + from - 1, length);
@@ -64,11 +70,11 @@ bool ArchivePasses(const Text& path, int32_t archiveSize) {
     bool complete = false;
     bool stampRead = false;
     uint8_t stamp[StampBytes];
-    SeekHandle(handle, archiveSize - StampDistance);
+    SeekHandle(handle, Below(archiveSize, StampDistance));
     if (ReadHandle(handle, StampBytes, stamp) == StampBytes) {
         stampRead = true;
         CoveredLength = HexToLong(StampField(stamp, 6, 5)) - 2;
-        if (CoveredLength < archiveSize - StampWindow || CoveredLength > archiveSize)
+        if (CoveredLength < Below(archiveSize, StampWindow) || CoveredLength > archiveSize)
             CoveredLength = archiveSize;
         complete = CheckArchive(handle);
     }

@@ -101,6 +101,8 @@ TEST_F(Integrity, FailuresWithoutAWholeStamp) {
     EXPECT_FALSE(ArchivePasses(TextOf("C:\\MISSING.ZIP"), 30000));
     EXPECT_FALSE(Passes(Noise(69, 3), 69));
     EXPECT_FALSE(Passes(std::string(), 0));
+    // Past 2 GB a DOS size reads negative: the stamp's place and window wrap, nothing overflows.
+    EXPECT_FALSE(Passes(Noise(100, 3), INT32_MIN + 50));
 }
 
 TEST_F(Integrity, ArchiveShorterThanItsDirectoryEntryEnds) {
