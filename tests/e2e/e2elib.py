@@ -243,6 +243,22 @@ class Session:
     def file(self, name):
         return os.path.join(self.drive.root, name)
 
+    def record(self, name):
+        """From now on every byte sent to the pane goes to a file as well."""
+        self.tmux("pipe-pane", "-o", "-t", "t", "cat >> '%s'" % self.file(name))
+
+    def wait_recorded(self, name, wanted, seconds=20):
+        path = self.file(name)
+        end = time.monotonic() + seconds
+        while True:
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    if wanted in f.read():
+                        return
+            if time.monotonic() > end:
+                raise AssertionError("the terminal was never sent %r:\n%s" % (wanted, self.screen()))
+            time.sleep(0.03)
+
     def wait_file(self, name, seconds=20):
         path = self.file(name)
         end = time.monotonic() + seconds

@@ -53,6 +53,9 @@ class FreshInstallation(unittest.TestCase):
         self.check_terms_page(s)
         # A wrong word leaves the field as typed and edits it again from its start.
         t.type("agrex")
+        t.record("after-agrex")
+        t.type("!")   # one more than the field holds: the bell, and nothing else
+        t.wait_recorded("after-agrex", b"\a")
         t.keys("Enter")
         s = t.wait_editing(21, 62, 5, "agrex", at=0)
         self.assertEqual(s.text(2, 1, 26), "SOFTWARE LICENSE AGREEMENT")
