@@ -3,6 +3,8 @@
 
 int16_t OpenHandle(const Text& name) { return DosOpen(name); }
 
+int16_t OpenReadHandle(const Text& name) { return DosOpenRead(name); }
+
 int16_t CreateHandle(const Text& name) { return DosCreate(name); }
 
 void CloseHandle(int16_t handle) { DosClose(handle); }

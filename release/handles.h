@@ -4,6 +4,8 @@
 #include "platform/text.h"
 
 int16_t OpenHandle(const Text& name);
+// For a file that is only read: a read-only one opens too.
+int16_t OpenReadHandle(const Text& name);
 int16_t CreateHandle(const Text& name);
 void CloseHandle(int16_t handle);
 void SeekHandle(int16_t handle, int32_t position);

@@ -65,7 +65,8 @@ static Text StampField(const uint8_t* stamp, uint8_t from, uint8_t length) {
 }
 
 bool ArchivePasses(const Text& path, int32_t archiveSize) {
-    const int16_t handle = OpenHandle(path);
+    // Only read: an archive on a read-only medium must not fail as if modified.
+    const int16_t handle = OpenReadHandle(path);
     if (handle <= 0) return false;
     bool complete = false;
     bool stampRead = false;

@@ -73,6 +73,8 @@ TEST_F(Integrity, VerdictOverTheCoveredBytes) {
     } cases[] = {{"intact", good, true}, {"one byte changed", inside, false}, {"after the stamp", beyond, true}};
     for (const Case& c : cases) EXPECT_EQ(Passes(c.bytes, 30000), c.pass) << c.what;
     EXPECT_TRUE(Passes(Archive(30000, 30000 - 70, true), 30000)) << "lower-case digits";
+    ReadOnly("VE170DO.ZIP");   // as on a CD: only read, so it passes all the same
+    EXPECT_TRUE(ArchivePasses(TextOf("C:\\VE170DO.ZIP"), 30000)) << "read-only";
 }
 
 TEST_F(Integrity, CoveredLengthAndItsWindow) {
