@@ -72,6 +72,7 @@ int16_t DosMkDir(const Text& path) {
     int err = ResolveText(path, r, true);
     if (err) return static_cast<int16_t>(-err);
     if (r.exists || r.device) return -DosErrAccessDenied;
+    if (!MakeableName(r)) return -DosErrPathNotFound;
     if (mkdir(r.path, 0777) != 0) return errno == ENOENT ? -DosErrPathNotFound : DosError(errno);
     return 0;
 }
@@ -120,6 +121,7 @@ int16_t DosRename(const Text& from, const Text& to) {
     // The target lookup ignores case, so a case-only rename finds the source
     // itself and is refused like any existing target.
     if (b.exists) return -DosErrAccessDenied;
+    if (!MakeableName(b)) return -DosErrPathNotFound;
     if (renameat2(AT_FDCWD, a.path, AT_FDCWD, b.path, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return DosError(errno);
     // A filesystem without the no-replace flag: link and unlink never clobber either.

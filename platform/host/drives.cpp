@@ -105,6 +105,7 @@ static void WarnDrive(const char* entry, size_t n, const char* why) {
 }
 
 void DrivesFromList(const char* list) {
+    uint32_t seen = 0;   // a bit per letter
     while (list && *list) {
         const char* end = strchr(list, ';');
         size_t n = end ? static_cast<size_t>(end - list) : strlen(list);
@@ -113,6 +114,10 @@ void DrivesFromList(const char* list) {
             char folder[HostPathMax];
             memcpy(folder, list + 2, n - 2);
             folder[n - 2] = 0;
+            if (seen >> drive & 1) WarnDrive(list, n, "\" repeats a letter: the last entry wins\n");
+            seen |= 1u << drive;
+            if (folder[0] != '/')
+                WarnDrive(list, n, "\" is not an absolute path: taken from the current folder\n");
             struct stat st;
             if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
                 WarnDrive(list, n, "\" names no folder (yet)\n");
@@ -318,6 +323,8 @@ int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath) {
         }
         memcpy(name, start, n);
         name[n] = 0;
+        // "VT." is VT with an empty extension, as DOS reads it.
+        if (strchr(name, '.') == name + n - 1) name[--n] = 0;
         bool found;
         if (!Lookup(r.path, len, name, n, found)) return DosErrPathNotFound;
         if (!found && !final) return DosErrPathNotFound;
@@ -337,6 +344,18 @@ int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath) {
         strcpy(r.path, "/dev/null");
     }
     return 0;
+}
+
+bool MakeableName(const Resolved& r) {
+    const char* name = r.path;
+    for (const char* p = r.path; *p; ++p)
+        if (*p == '/') name = p + 1;
+    int dots = 0;
+    for (const char* p = name; *p; ++p) {
+        if (static_cast<unsigned char>(*p) < 0x20 || strchr("\"*+,:;<=>?[]|", *p)) return false;
+        dots += *p == '.';
+    }
+    return name[0] && name[0] != '.' && dots <= 1;
 }
 
 int ResolveText(const Text& name, Resolved& r, bool emptyIsPath) {

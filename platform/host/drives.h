@@ -26,6 +26,10 @@ struct Resolved {
 // A name that ends in a separator must name an existing directory.
 int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath = false);
 int ResolveText(const Text& name, Resolved& r, bool emptyIsPath = false);
+// Whether DOS would make the last part of a resolved name as a new entry: no
+// wildcards, none of " * + , / : ; < = > ? [ \ ] | nor control characters, at
+// most one dot and something before it. Long names and blanks pass, as on the host.
+bool MakeableName(const Resolved& r);
 
 // The drive table.
 void DrivesReset();                         // only Z: = "/", current Z:\ .
@@ -59,3 +63,5 @@ int16_t DosError(int err);
 char UpperAscii(char c);
 bool SameNameIgnoringCase(const char* a, const char* b);
 bool IsDeviceName(const char* component);
+// A host name that is a valid 8.3 name (in any case): what a directory search reports.
+bool IsShortName(const char* hostName);

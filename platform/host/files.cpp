@@ -57,6 +57,22 @@ static int16_t Install(int fd, bool created, const Text& name) {
     return -4;   // too many open files
 }
 
+// A DOS drive holds only files and folders (and the devices, /dev/null): a
+// FIFO would block the open and a character device would never end, so
+// anything else is refused. O_NONBLOCK keeps the open from waiting and does
+// nothing to a plain file; O_TRUNC leaves other kinds alone; the kind is
+// checked on the descriptor, so nothing can be swapped in between.
+static int OpenOnHost(const Resolved& r, int flags) {
+    int fd = open(r.path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && !r.device && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
 static int16_t OpenWith(const Text& name, int flags) {
     Resolved r;
     int err = ResolveText(name, r);
@@ -67,10 +83,10 @@ static int16_t OpenWith(const Text& name, int flags) {
         struct stat st;
         if (stat(r.path, &st) == 0 && IsWriteProtected(st)) return -DosErrAccessDenied;
     }
-    int fd = open(r.path, flags | O_CLOEXEC);
+    int fd = OpenOnHost(r, flags);
     // A running executable (the release file itself) cannot be opened for
     // writing on Linux; DOS has no such rule, and nothing writes to it.
-    if (fd < 0 && errno == ETXTBSY) fd = open(r.path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ETXTBSY) fd = OpenOnHost(r, O_RDONLY);
     if (fd < 0) return DosError(errno);
     return Install(fd, false, name);
 }
@@ -83,13 +99,14 @@ int16_t DosCreate(const Text& name) {
     int err = ResolveText(name, r);
     if (err) return static_cast<int16_t>(-err);
     if (r.directory) return -DosErrAccessDenied;
+    if (!r.exists && !MakeableName(r)) return -DosErrPathNotFound;
     if (r.exists && !r.device) {
         // DOS truncates only a file whose attributes the new one (archive) covers.
         struct stat st;
         if (stat(r.path, &st) == 0 && (DosAttrOf(r.path, st) & (AttrReadOnly | AttrHidden | AttrSystem)))
             return -DosErrAccessDenied;
     }
-    int fd = open(r.path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = OpenOnHost(r, O_RDWR | O_CREAT | O_TRUNC);
     if (fd < 0) return DosError(errno);
     if (!r.device) ResetDosAttr(fd);
     int16_t handle = Install(fd, !r.device, name);

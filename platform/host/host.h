@@ -4,8 +4,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Entry: arguments, drives from VANTRELL_DRIVES, the current directory from
-// the host's, the terminal, signal handling.
+// Entry: closed standard descriptors onto /dev/null, a program name that is
+// not 8.3 refused (exit 200), the parameters counted from the arguments as DOS
+// counts its command tail, drives from VANTRELL_DRIVES, the current directory
+// from the host's, the terminal, signal handling.
 void HostStart(int argc, char** argv);
 
 // Tests: back to a blank machine (no drives but Z: = "/", blank screens,

@@ -27,8 +27,63 @@ void HostSetProgramPath(const char* hostPath) {
     if (hostPath && strlen(hostPath) < sizeof g_programPath) strcpy(g_programPath, hostPath);
 }
 
+static void Say(const char* text) { (void)!write(2, text, strlen(text)); }
+
+// The host file of the running program; false when it cannot be told.
+static bool ProgramFile(char* host) {
+    if (g_programPath[0]) {
+        if (!realpath(g_programPath, host)) strcpy(host, g_programPath);
+        return true;
+    }
+    ssize_t n = readlink("/proc/self/exe", host, HostPathMax - 1);
+    if (n <= 0) return false;
+    host[n] = 0;
+    return true;
+}
+
+// A closed standard descriptor would go to the next file opened: the release
+// file read as keys, console lines written into a payload file. POSIX gives
+// the lowest free descriptor, so each open lands on the one that is missing.
+static void FillStandardFds() {
+    for (int fd = 0; fd < 3; ++fd)
+        if (!isatty(fd) && errno == EBADF) open("/dev/null", O_RDWR);
+}
+
+// DOS always gives the program an 8.3 name, and the release file is found
+// again by it; a host name DOS could not give ("VE170DO (1).EXE") would be
+// taken for another file or for none.
+static void RequireShortName() {
+    char host[HostPathMax];
+    if (!ProgramFile(host)) return;
+    const char* name = host;
+    for (const char* p = host; *p; ++p)
+        if (*p == '/') name = p + 1;
+    if (IsShortName(name)) return;
+    Say("The release file \"");
+    Say(name);
+    Say("\" needs a DOS 8.3 name: rename it (e.g. VE170DO.EXE) and start it again.\n");
+    exit(200);
+}
+
+// DOS hands over one command tail, the arguments joined with blanks, and
+// counts its blank- or tab-separated words: an empty argument is none.
+static uint8_t CountParams(int argc, char** argv) {
+    int count = 0;
+    for (int i = 1; i < argc; ++i) {
+        bool word = false;
+        for (const char* p = argv[i]; *p; ++p) {
+            bool blank = *p == ' ' || *p == '\t';
+            count += !blank && !word;
+            word = !blank;
+        }
+    }
+    return static_cast<uint8_t>(count > 255 ? 255 : count);
+}
+
 void HostStart(int argc, char** argv) {
-    g_paramCount = static_cast<uint8_t>(argc > 256 ? 255 : argc > 0 ? argc - 1 : 0);
+    FillStandardFds();
+    RequireShortName();
+    g_paramCount = CountParams(argc, argv);
     DrivesReset();
     DrivesFromList(getenv("VANTRELL_DRIVES"));
     FreeSpaceFromEnv();
@@ -59,16 +114,9 @@ void DosGetEnv(const char* name, Text& out) {
 void DosProgramPath(Text& out) {
     out.len = 0;
     char host[HostPathMax];
-    if (g_programPath[0]) {
-        if (!realpath(g_programPath, host)) strcpy(host, g_programPath);
-    } else {
-        ssize_t n = readlink("/proc/self/exe", host, sizeof host - 1);
-        if (n <= 0) return;
-        host[n] = 0;
-    }
     uint8_t drive;
     const char* rest;
-    if (!HostToDrive(host, drive, rest)) return;
+    if (!ProgramFile(host) || !HostToDrive(host, drive, rest)) return;
     TextAddChar(out, static_cast<uint8_t>('A' + drive));
     TextAddZ(out, ":\\");
     for (; *rest; ++rest) TextAddChar(out, static_cast<uint8_t>(*rest == '/' ? '\\' : UpperAscii(*rest)));
@@ -89,9 +137,21 @@ static bool ProgramHostPath(const Text& program, char* out) {
     return true;
 }
 
+// The start command did not reach a command interpreter: one line says so.
+static void StartNotRun(const Text& line, const char* why, const char* comspec = "", const char* more = "") {
+    Say("Start command \"");
+    (void)!write(2, line.c + 3, line.len - 3);   // without its "/c "
+    Say("\" not run: ");
+    Say(why);
+    Say(comspec);
+    Say(more);
+    Say(".\n");
+}
+
 // The parameter text split on blanks becomes argv[1..]; the child starts in
-// the current directory of the current drive and sees the same drives.
-static void RunChild(const char* program, const Text& params) {
+// the current directory of the current drive and sees the same drives. For
+// the start command (startComspec set) a child that cannot start says so.
+static void RunChild(const char* program, const Text& params, const char* startComspec = nullptr) {
     char words[257];
     char* argv[130];
     int argc = 0;
@@ -131,6 +191,7 @@ static void RunChild(const char* program, const Text& params) {
             if (null >= 0) dup2(null, 0);
         }
         if (chdir(dir) == 0) execv(program, argv);
+        if (startComspec) StartNotRun(params, "COMSPEC \"", startComspec, "\" cannot be started");
         _exit(127);
     }
     int status;
@@ -159,10 +220,14 @@ static void RunStartCommand() {
         if (ch == '\r') entered = true;
         else if (ch != 0) TextAddChar(line, ch);
     }
+    if (!entered) return;
     Text comspec;
     DosGetEnv("COMSPEC", comspec);
-    char host[HostPathMax];
-    if (entered && comspec.len && ProgramHostPath(comspec, host)) RunChild(host, line);
+    char name[256], host[HostPathMax];
+    TextToZ(comspec, name);
+    if (!comspec.len) StartNotRun(line, "COMSPEC is not set");
+    else if (!ProgramHostPath(comspec, host)) StartNotRun(line, "COMSPEC \"", name, "\" names no program");
+    else RunChild(host, line, name);
 }
 
 void DosExit(uint8_t code) {

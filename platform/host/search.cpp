@@ -73,6 +73,11 @@ static bool HostNameToFcb(const char* n, char* fcb) {
     return true;
 }
 
+bool IsShortName(const char* hostName) {
+    char fcb[FcbLen];
+    return HostNameToFcb(hostName, fcb);
+}
+
 static void FcbToName(const char* fcb, char* out) {
     int n = 0;
     for (int i = 0; i < 8 && fcb[i] != ' '; ++i) out[n++] = fcb[i];

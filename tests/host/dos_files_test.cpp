@@ -197,3 +197,35 @@ TEST_F(Files, OpenOutputNameFollowsTheCreatedFileBeingWritten) {
     EXPECT_EQ(HostOpenOutputName(), nullptr);
     EXPECT_FALSE(Exists("NUL"));
 }
+
+// A drive holds files and folders only: a FIFO or a link to a character
+// device is refused at once instead of blocking or reading without end.
+TEST_F(Files, EntriesThatAreNeitherFilesNorFoldersAreRefused) {
+    ASSERT_EQ(mkfifo(Path("fifo.sys").c_str(), 0644), 0);
+    // Held open for writing here, so that even an open that waits for a
+    // writer returns, and the refusal is what is tested.
+    int writer = open(Path("fifo.sys").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(symlink("/dev/zero", Path("zero.sys").c_str()), 0);
+    for (const char* name : {"FIFO.SYS", "ZERO.SYS"}) {
+        EXPECT_EQ(DosOpenRead(T(name)), -DosErrAccessDenied) << name;
+        EXPECT_EQ(DosOpen(T(name)), -DosErrAccessDenied) << name;
+        EXPECT_EQ(DosCreate(T(name)), -DosErrAccessDenied) << name;
+    }
+    close(writer);
+    struct stat st;
+    ASSERT_EQ(lstat(Path("fifo.sys").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(Path("zero.sys").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    // A link to a plain file is that file, and the device names still work.
+    MakeFile("real.txt", "real");
+    ASSERT_EQ(symlink("real.txt", Path("link.txt").c_str()), 0);
+    int16_t h = DosOpenRead(T("LINK.TXT"));
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(Content(h), "real");
+    DosClose(h);
+    h = DosOpen(T("NUL"));
+    ASSERT_GE(h, 5);
+    DosClose(h);
+}

@@ -176,19 +176,80 @@ TEST_F(Names, ProgramPathIsADosNameOnTheClosestDrive) {
 }
 
 TEST_F(Names, DrivesVariable) {
-    std::string list = "c=" + Path("") + ";bad;D=" + root + "/missing/;Q;=x;" + "E=relative";
+    MakeDir("f");
+    std::string list = "c=" + Path("") + ";bad;D=" + root + "/missing/;Q;=x;" + "E=relative;" +
+                       "d=" + Path("f") + ";C=/;c=" + root;
     testing::internal::CaptureStderr();
     DrivesFromList(list.c_str());
-    // Each mistyped entry is named once; folders that are not there are still mapped.
+    // Each mistake is named once; folders that are not there are still mapped,
+    // and of two entries for one letter the last wins.
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "VANTRELL_DRIVES: \"bad\" ignored: a drive is LETTER=/host/folder\n"
               "VANTRELL_DRIVES: \"D=" + root + "/missing/\" names no folder (yet)\n"
               "VANTRELL_DRIVES: \"Q\" ignored: a drive is LETTER=/host/folder\n"
               "VANTRELL_DRIVES: \"=x\" ignored: a drive is LETTER=/host/folder\n"
-              "VANTRELL_DRIVES: \"E=relative\" names no folder (yet)\n");
+              "VANTRELL_DRIVES: \"E=relative\" is not an absolute path: taken from the current folder\n"
+              "VANTRELL_DRIVES: \"E=relative\" names no folder (yet)\n"
+              "VANTRELL_DRIVES: \"d=" + root + "/f\" repeats a letter: the last entry wins\n"
+              "VANTRELL_DRIVES: \"C=/\" repeats a letter: the last entry wins\n"
+              "VANTRELL_DRIVES: \"c=" + root + "\" repeats a letter: the last entry wins\n");
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     char out[8192];
     DrivesList(out, sizeof out);
-    EXPECT_EQ(std::string(out), "C=" + root + ";D=" + root + "/missing;E=" + cwd + "/relative;Z=/");
+    EXPECT_EQ(std::string(out), "C=" + root + ";D=" + root + "/f;E=" + cwd + "/relative;Z=/");
+}
+
+// What DOS will not make as a new name is refused, and nothing lands on the
+// host; what it allows (long names, blanks, "NAME.") is made as before.
+TEST_F(Names, NewNamesFollowDosRules) {
+    MakeFile("src.txt", "s");
+    const char* refused[] = {"A*B", "A?B", "A<B", "A>B", "A|B", "A\"B", "A+B", "A,B", "A;B", "A=B",
+                             "A[B", "A]B", "A.B.C", ".VT", "A\x01" "B", "A\x1f" "B", "\\A:B"};
+    for (const char* name : refused) {
+        EXPECT_EQ(DosMkDir(T(name)), -DosErrPathNotFound) << name;
+        EXPECT_EQ(DosCreate(T(name)), -DosErrPathNotFound) << name;
+        EXPECT_EQ(DosRename(T("SRC.TXT"), T(name)), -DosErrPathNotFound) << name;
+        EXPECT_FALSE(Exists(name + (name[0] == '\\'))) << name;
+    }
+    EXPECT_EQ(Read("src.txt"), "s");
+
+    struct Case {
+        const char* dos;
+        const char* host;
+    } made[] = {
+        {"A LONG FOLDER NAME", "A LONG FOLDER NAME"},
+        {"LONGER.EXTENSION", "LONGER.EXTENSION"},
+        {"$TMP$~1", "$TMP$~1"},
+        {"NEW.", "NEW"},   // an empty extension
+        {"\x80\xe9t\xe9", "\x80\xe9t\xe9"},
+    };
+    for (const Case& c : made) {
+        EXPECT_EQ(DosMkDir(T(c.dos)), 0) << c.dos;
+        EXPECT_TRUE(Exists(c.host)) << c.dos;
+    }
+    int16_t h = DosCreate(T("NEW.\\F.TXT"));
+    EXPECT_GE(h, 5);
+    DosClose(h);
+    EXPECT_TRUE(Exists("NEW/F.TXT"));
+    EXPECT_EQ(DosRename(T("SRC.TXT"), T("MOVED.")), 0);
+    EXPECT_EQ(Read("MOVED"), "s");
+}
+
+// Host entries whose names DOS could not make stay reachable by those names.
+TEST_F(Names, ExistingHostNamesAreNotJudged) {
+    MakeDir("x[1]");
+    MakeFile("x[1]/a+b.txt", "in");
+    MakeFile("old;1", "old");
+    ASSERT_EQ(DosChDir(T("X[1]")), 0);
+    int16_t h = DosOpen(T("A+B.TXT"));
+    ASSERT_GE(h, 5);
+    DosClose(h);
+    h = DosCreate(T("A+B.TXT"));   // truncating an existing file makes no new name
+    ASSERT_GE(h, 5);
+    DosClose(h);
+    EXPECT_EQ(Read("x[1]/a+b.txt"), "");
+    EXPECT_EQ(DosRename(T("\\OLD;1"), T("\\OLD.1")), 0);
+    EXPECT_EQ(Read("OLD.1"), "old");
+    EXPECT_EQ(DosMkDir(T("\\X[1]")), -DosErrAccessDenied);   // there already
 }

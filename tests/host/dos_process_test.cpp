@@ -2,6 +2,7 @@
 #include "tests/host/dos_fixture.h"
 
 #include <pty.h>
+#include <string.h>
 #include <sys/wait.h>
 
 #include "platform/keyring.h"
@@ -45,8 +46,8 @@ TEST_F(Process, EnvironmentComesFromTheHost) {
 }
 
 // Ends a copy of this process with DosExit after pushing keys, on a terminal
-// or not; returns the copy's exit status.
-static int ExitInChild(bool terminal, uint8_t code, const std::string& keys) {
+// or not; returns the copy's exit status, and what it wrote on the terminal.
+static int ExitInChild(bool terminal, uint8_t code, const std::string& keys, std::string* shown = nullptr) {
     int master = -1;
     pid_t pid = terminal ? forkpty(&master, nullptr, nullptr, nullptr) : fork();
     if (pid == 0) {
@@ -62,8 +63,8 @@ static int ExitInChild(bool terminal, uint8_t code, const std::string& keys) {
     if (pid < 0) return -1;
     if (master >= 0) {
         char buf[256];
-        while (read(master, buf, sizeof buf) > 0) {
-        }
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+            if (shown) shown->append(buf, static_cast<size_t>(n));
         close(master);
     }
     int status = 0;
@@ -97,6 +98,38 @@ TEST_F(Process, StartCommandRunsThroughComspecOnlyOnATerminal) {
             EXPECT_EQ(Read("record.txt"), root + "/VT\n" + c.args + "\nC=" + root + ";Z=/\n") << c.keys;
         else
             EXPECT_FALSE(Exists("record.txt")) << c.keys;
+    }
+    if (before) setenv("COMSPEC", saved.c_str(), 1);
+    else unsetenv("COMSPEC");
+}
+
+// Keys that cannot reach a command interpreter are not dropped in silence.
+TEST_F(Process, StartCommandThatCannotRunIsReported) {
+    MakeFile("plain.com", "MZ not a host program", 0755);
+    MakeDir("VT");
+    ASSERT_EQ(DosChDir(T("VT")), 0);
+    const char* before = getenv("COMSPEC");
+    std::string saved = before ? before : "";
+    struct Case {
+        const char* comspec;   // nullptr: not set
+        const char* line;
+    } cases[] = {
+        {nullptr, "Start command \"VT\" not run: COMSPEC is not set.\r\n"},
+        {"", "Start command \"VT\" not run: COMSPEC is not set.\r\n"},
+        {"C:\\NOSUCH.COM", "Start command \"VT\" not run: COMSPEC \"C:\\NOSUCH.COM\" names no program.\r\n"},
+        {"C:\\VT", "Start command \"VT\" not run: COMSPEC \"C:\\VT\" names no program.\r\n"},
+        {"C:\\PLAIN.COM",
+         "Start command \"VT\" not run: COMSPEC \"C:\\PLAIN.COM\" cannot be started.\r\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.comspec) setenv("COMSPEC", c.comspec, 1);
+        else unsetenv("COMSPEC");
+        std::string shown;
+        EXPECT_EQ(ExitInChild(true, 0, "VT\r", &shown), 0) << c.line;
+        // One line, after whatever the terminal's finish wrote.
+        ASSERT_GE(shown.size(), strlen(c.line)) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - strlen(c.line)), c.line);
+        EXPECT_EQ(shown.find("Start command"), shown.size() - strlen(c.line)) << shown;
     }
     if (before) setenv("COMSPEC", saved.c_str(), 1);
     else unsetenv("COMSPEC");
