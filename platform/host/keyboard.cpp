@@ -84,6 +84,9 @@ void Pump(int waitMs, bool mayWait) {
     }
 }
 
+// Sleeps at most ms; the signal of a resize (or a continue) ends it early.
+void WaitForResize(int ms) { poll(nullptr, 0, ms); }
+
 void Refill() {
     uint8_t buf[KeyParserSize];
     size_t room = KeyParserSize - Parser.count;
@@ -120,10 +123,11 @@ bool FeedOne() {
 void KeyboardStart() {
     HostKeyboardReset();
     KeySource = isatty(0) ? TerminalKeys : PipedKeys;
+    Parser.fromPipe = KeySource == PipedKeys;
 }
 
 void KeyboardPoll() {
-    if (KeySource == TerminalKeys) Pump(0, false);
+    if (KeySource == TerminalKeys && !TerminalKeysHeld()) Pump(0, false);
 }
 
 void HostKeyboardReset() {
@@ -145,6 +149,7 @@ void HostSetKeys(const void* bytes, size_t n) {
     if (Given) memcpy(Given, bytes, n);
     GivenSize = Given ? n : 0;
     KeySource = GivenKeys;
+    Parser.fromPipe = true;
 }
 
 // A pipe hands its keys over like a patient typist: a "discard typeahead"
@@ -153,6 +158,11 @@ bool BiosKeyWaiting() {
     TerminalFlush();
     if (KeySource == TerminalKeys) {
         TerminalRaw();
+        if (TerminalKeysHeld()) {   // no key until the page can be seen
+            if (EmptyTests) WaitForResize(RepeatWaitMs);
+            EmptyTests = 1;
+            return false;
+        }
         Pump(EmptyTests ? RepeatWaitMs : 0, true);
     }
     if (!RingEmpty()) {
@@ -182,9 +192,10 @@ uint8_t DosReadConsole() {
     if (RingEmpty()) TerminalShot();
     if (KeySource == TerminalKeys) {
         TerminalRaw();
-        while (RingEmpty()) {
+        while (RingEmpty() || TerminalKeysHeld()) {
             if (Ended) TerminalGiveUp(NoMoreKeys);
-            Pump(IdleWaitMs, true);
+            if (TerminalKeysHeld()) WaitForResize(IdleWaitMs);
+            else Pump(IdleWaitMs, true);
             TerminalFlush();   // a resize wants its repaint while we wait
         }
     } else if (RingEmpty() && !FeedOne()) {

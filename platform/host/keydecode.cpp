@@ -15,6 +15,21 @@ const uint8_t EditScans[10][2] = {
     {79, 117}, {80, 0}, {81, 118}, {82, 0}, {83, 0},
 };
 
+// Alt with a letter, digit, '-' or '=': 0 and these scan codes (Alt+9 and up
+// lie above 127). Other Alt keys have none, and DOS never sees them.
+const uint8_t AltLetterScans[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+uint8_t AltScan(uint8_t c) {
+    if (c >= 'a' && c <= 'z') return AltLetterScans[c - 'a'];
+    if (c >= 'A' && c <= 'Z') return AltLetterScans[c - 'A'];
+    if (c >= '1' && c <= '9') return static_cast<uint8_t>(120 + (c - '1'));
+    if (c == '0') return 129;
+    if (c == '-') return 130;
+    if (c == '=') return 131;
+    return 0;
+}
+
 int TildeKey(uint16_t n) {
     switch (n) {
     case 1: case 7: return KeyHome;
@@ -74,43 +89,6 @@ bool DecodeSequence(uint8_t kind, const uint8_t* p, uint8_t n, uint8_t final, ui
     return scan != 0;
 }
 
-Outcome ParseEscape(const uint8_t* b, uint8_t n, bool settled, uint8_t& ch, uint8_t& scan,
-                    uint8_t& used) {
-    if (n < 2) {
-        if (!settled) return More;
-        return Got;   // the Esc key
-    }
-    uint8_t kind = b[1];
-    if (kind != '[' && kind != 'O') return Got;   // Esc, and the byte starts the next key
-    uint8_t i = 2;
-    if (kind == '[' && n > 2 && b[2] == '[') {   // Linux console F1-F5: ESC [ [ A..E
-        if (n < 4) {
-            if (!settled) return More;
-            used = n;
-            return Dropped;
-        }
-        used = 4;
-        if (b[3] < 'A' || b[3] > 'E') return Dropped;
-        ch = 0;
-        scan = static_cast<uint8_t>(59 + (b[3] - 'A'));
-        return Got;
-    }
-    while (i < n && b[i] >= 0x20 && b[i] <= 0x3F) ++i;
-    if (i == n) {
-        if (!settled) return More;
-        used = n;
-        return Dropped;
-    }
-    if (b[i] < 0x40 || b[i] > 0x7E) {   // broken off: that byte starts afresh
-        used = i;
-        return Dropped;
-    }
-    used = static_cast<uint8_t>(i + 1);
-    if (!DecodeSequence(kind, b + 2, static_cast<uint8_t>(i - 2), b[i], scan)) return Dropped;
-    ch = 0;
-    return Got;
-}
-
 // Valid UTF-8 becomes its code page 437 byte; a byte that is not valid UTF-8
 // stands for itself, as from an 8-bit terminal.
 Outcome ParseUtf8(const uint8_t* b, uint8_t n, bool settled, uint8_t& ch, uint8_t& used) {
@@ -135,12 +113,75 @@ Outcome ParseUtf8(const uint8_t* b, uint8_t n, bool settled, uint8_t& ch, uint8_
     return Got;
 }
 
-Outcome ParseOne(const uint8_t* b, uint8_t n, bool settled, uint8_t& ch, uint8_t& scan,
+// A terminal sends Alt and a key as ESC and that key's byte(s); b starts at the key.
+Outcome ParseAlt(const uint8_t* b, uint8_t n, bool settled, uint8_t& ch, uint8_t& scan,
                  uint8_t& used) {
+    if (b[0] >= 0x80) {   // Alt with a non-ASCII character: no such PC key
+        uint8_t c, len = 1;
+        if (ParseUtf8(b, n, settled, c, len) == More) return More;
+        used = static_cast<uint8_t>(1 + len);
+        return Dropped;
+    }
+    used = 2;
+    scan = AltScan(b[0]);
+    if (scan == 0) return Dropped;
+    ch = 0;
+    return Got;
+}
+
+Outcome ParseEscape(const uint8_t* b, uint8_t n, bool settled, bool fromPipe, uint8_t& ch,
+                    uint8_t& scan, uint8_t& used) {
+    if (n < 2) {
+        if (!settled) return More;
+        return Got;   // the Esc key
+    }
+    uint8_t kind = b[1];
+    if (kind != '[' && kind != 'O') {
+        // Esc, and a control byte (or any byte from a pipe) starts the next key.
+        if (fromPipe || kind < 0x20) return Got;
+        return ParseAlt(b + 1, static_cast<uint8_t>(n - 1), settled, ch, scan, used);
+    }
+    uint8_t i = 2;
+    if (kind == '[' && n > 2 && b[2] == 'M') {   // a mouse report: ESC [ M and three bytes
+        if (n < 6 && !settled) return More;
+        used = n < 6 ? n : 6;
+        return Dropped;
+    }
+    if (kind == '[' && n > 2 && b[2] == '[') {   // Linux console F1-F5: ESC [ [ A..E
+        if (n < 4) {
+            if (!settled) return More;
+            used = n;
+            return Dropped;
+        }
+        used = 4;
+        if (b[3] < 'A' || b[3] > 'E') return Dropped;
+        ch = 0;
+        scan = static_cast<uint8_t>(59 + (b[3] - 'A'));
+        return Got;
+    }
+    while (i < n && b[i] >= 0x20 && b[i] <= 0x3F) ++i;
+    if (i == n) {
+        if (!settled) return More;
+        if (n == 2 && kind == 'O' && !fromPipe) return ParseAlt(b + 1, 1, true, ch, scan, used);
+        used = n;
+        return Dropped;
+    }
+    if (b[i] < 0x40 || b[i] > 0x7E) {   // broken off: that byte starts afresh
+        used = i;
+        return Dropped;
+    }
+    used = static_cast<uint8_t>(i + 1);
+    if (!DecodeSequence(kind, b + 2, static_cast<uint8_t>(i - 2), b[i], scan)) return Dropped;
+    ch = 0;
+    return Got;
+}
+
+Outcome ParseOne(const uint8_t* b, uint8_t n, bool settled, bool fromPipe, uint8_t& ch,
+                 uint8_t& scan, uint8_t& used) {
     ch = b[0];
     scan = 0;
     used = 1;
-    if (ch == 0x1B) return ParseEscape(b, n, settled, ch, scan, used);
+    if (ch == 0x1B) return ParseEscape(b, n, settled, fromPipe, ch, scan, used);
     if (ch == 0x7F) ch = 8;   // the Backspace key of most terminals
     else if (ch == 0) scan = 3;   // Ctrl+@, as the BIOS reports it
     else if (ch >= 0x80) return ParseUtf8(b, n, settled, ch, used);
@@ -157,6 +198,7 @@ void Take(KeyParser& kp, uint8_t n) {
 void KeyParserClear(KeyParser& kp) {
     kp.count = 0;
     kp.skipping = false;
+    kp.fromPipe = false;
 }
 
 size_t KeyParserFeed(KeyParser& kp, const uint8_t* p, size_t n) {
@@ -179,7 +221,7 @@ bool KeyParserNext(KeyParser& kp, bool settled, uint8_t& ch, uint8_t& scan) {
         }
         if (kp.count == 0) return false;
         uint8_t used;
-        Outcome r = ParseOne(kp.bytes, kp.count, settled, ch, scan, used);
+        Outcome r = ParseOne(kp.bytes, kp.count, settled, kp.fromPipe, ch, scan, used);
         if (r == More) {
             if (kp.count < KeyParserSize) return false;
             kp.count = 0;   // a sequence longer than any key: drop it to its end

@@ -10,6 +10,10 @@ struct KeyParser {
     uint8_t bytes[KeyParserSize];   // received, not yet taken
     uint8_t count;
     bool skipping;   // inside an over-long sequence: dropping bytes up to its final byte
+    // Bytes from a pipe or a file have no pauses to tell Esc from Alt: there ESC
+    // and a byte that cannot continue a sequence are the Esc key, then that byte.
+    // Otherwise (a terminal) they are Alt and that key. KeyParserClear sets false.
+    bool fromPipe;
 };
 
 void KeyParserClear(KeyParser& kp);

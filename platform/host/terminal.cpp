@@ -25,10 +25,14 @@ enum {
     FrameEveryMs = 40,    // a busy program still shows its progress this often
 };
 
-bool OutTty;           // standard output is a terminal: the screen is shown there
+bool OutTty;           // standard output is a terminal
 bool InTty;            // standard input is a terminal: keys come from it
+// Where the pages are shown: standard output when it is a terminal, else the
+// controlling terminal when the keys come from one (output redirected), else nowhere.
+volatile sig_atomic_t ShowFd = -1;
+bool ShownApart;       // pages on the controlling terminal, console lines on standard output
 int ModesFd = -1;      // the terminal whose modes change
-termios SavedModes;
+termios SavedModes, RawModes;
 bool HaveSavedModes;
 volatile sig_atomic_t RawOn;
 volatile sig_atomic_t Claimed;
@@ -36,7 +40,9 @@ bool PagesDrawn;       // a page has been drawn (whether or not it is shown)
 bool DroppingLine;     // the console text since the last line end is not a line
 volatile sig_atomic_t Resized;
 bool Finished, Suspended, RawBeforeSuspend;
-bool TooSmall, ShownMono;
+bool TooSmall;
+volatile sig_atomic_t Holding;   // a page is shown: claimed, no child program, not finished
+bool ShownMono;
 Presenter Shown;
 char Frame[FrameMax];
 char Echo[512];
@@ -86,12 +92,13 @@ void SetRaw(bool on) {
         HaveSavedModes = true;
     }
     if (on) {
-        termios raw = SavedModes;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
-        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(ModesFd, TCSANOW, &raw);
+        RawModes = SavedModes;
+        RawModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+        RawModes.c_iflag &=
+            ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
+        RawModes.c_cc[VMIN] = 1;
+        RawModes.c_cc[VTIME] = 0;
+        tcsetattr(ModesFd, TCSANOW, &RawModes);
     } else {
         tcsetattr(ModesFd, TCSANOW, &SavedModes);
     }
@@ -101,7 +108,7 @@ void SetRaw(bool on) {
 void Measure() {
     winsize ws;
     TooSmall = false;
-    if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    if (ioctl(ShowFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         TooSmall = ws.ws_row < ScreenRows || ws.ws_col < ScreenColumns;
         if (TooSmall) {
             char* o = Put(Frame, "\x1b[0m\x1b[H\x1b[2J"
@@ -110,7 +117,7 @@ void Measure() {
             *o++ = 'x';
             o = PutDecimal(o, ws.ws_row);
             o = Put(o, ".\r\n");
-            WriteAll(1, Frame, static_cast<size_t>(o - Frame));
+            WriteAll(ShowFd, Frame, static_cast<size_t>(o - Frame));
         }
     }
 }
@@ -126,7 +133,7 @@ void Paint(const char* prefix) {
     VideoCursor(row, column, visible);
     char* o = Put(Frame, prefix);
     o += PresentFrame(Shown, VideoShown(), mono, row, column, visible, o);
-    WriteAll(1, Frame, static_cast<size_t>(o - Frame));
+    WriteAll(ShowFd, Frame, static_cast<size_t>(o - Frame));
     LastFrameMs = TerminalNowMs();
 }
 
@@ -152,7 +159,7 @@ void LeaveScreen(bool belowPage) {
         VideoCursor(row, column, visible);
         o = PutCursorMove(o, row, column);
     }
-    WriteAll(1, Frame, static_cast<size_t>(o - Frame));
+    WriteAll(ShowFd, Frame, static_cast<size_t>(o - Frame));
 }
 
 char* Hex(char* o, uint8_t v) {
@@ -228,6 +235,7 @@ void ShotsFromEnv() {
 void Finish(bool belowPage) {
     if (Finished) return;
     Finished = true;
+    Holding = 0;
     if (Claimed && !Suspended) {
         TerminalFlush();
         LeaveScreen(belowPage);
@@ -265,11 +273,24 @@ namespace {
 
 void OnWinch(int) { Resized = 1; }
 
-// Only async-signal-safe calls here: open, write, close, tcsetattr, sigprocmask,
-// raise. The main code never resumes, so the shot may reuse the frame buffer.
+// With the default action in place: unblocked, the signal takes its course.
+void RaiseDefault(int sig) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+// The handlers make only async-signal-safe calls: open, write, close,
+// tcsetattr, tcflush, signal, sigprocmask, raise. After a fatal signal the
+// main code never resumes, so the shot may reuse the frame buffer.
 void OnFatalSignal(int sig) {
-    if (Claimed) write(1, SignalRestore, sizeof SignalRestore - 1);
-    if (RawOn) tcsetattr(ModesFd, TCSANOW, &SavedModes);
+    if (Claimed) write(ShowFd, SignalRestore, sizeof SignalRestore - 1);
+    if (RawOn) {
+        tcsetattr(ModesFd, TCSANOW, &SavedModes);
+        tcflush(ModesFd, TCIFLUSH);   // typed keys must not reach the shell
+    }
     static const char interrupted[] = "Installation interrupted.";
     static const char incomplete[] = " was left incomplete.";
     write(2, interrupted, sizeof interrupted - 1);
@@ -281,12 +302,30 @@ void OnFatalSignal(int sig) {
     }
     write(2, "\n", 1);
     TerminalShot();
-    // SA_RESETHAND has put the default action back: let it end the process.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
+    RaiseDefault(sig);   // SA_RESETHAND has put the default action back
+}
+
+// Continued after any stop: raw mode again, and the next flush repaints the
+// page from screen memory (the shell has written over it meanwhile).
+void OnContinue(int) {
+    int savedErrno = errno;
+    if (RawOn) tcsetattr(ModesFd, TCSANOW, &RawModes);
+    if (Holding) Resized = 1;
+    errno = savedErrno;
+}
+
+// A stop request: the shell gets its terminal back as after an exit (modes,
+// colours, cursor), then the default action stops the process right here.
+void OnStop(int sig) {
+    int savedErrno = errno;
+    if (Holding) write(ShowFd, SignalRestore, sizeof SignalRestore - 1);
+    if (RawOn) tcsetattr(ModesFd, TCSANOW, &SavedModes);
+    signal(sig, SIG_DFL);
+    RaiseDefault(sig);
+    // Continued, or never stopped (an orphaned process group ignores the stop).
+    signal(sig, OnStop);
+    OnContinue(sig);
+    errno = savedErrno;
 }
 
 void InstallSignals() {
@@ -298,9 +337,13 @@ void InstallSignals() {
     sa.sa_handler = OnFatalSignal;
     sa.sa_flags = SA_RESETHAND;
     for (int sig : fatal) sigaction(sig, &sa, nullptr);
+    sa.sa_flags = 0;   // no SA_RESTART: these wake a waiting poll (for the repaint)
     sa.sa_handler = OnWinch;
-    sa.sa_flags = 0;   // no SA_RESTART: a resize wakes a waiting poll
     sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = OnContinue;
+    sigaction(SIGCONT, &sa, nullptr);
+    sa.sa_handler = OnStop;
+    sigaction(SIGTSTP, &sa, nullptr);
 }
 
 bool EnvSet(const char* name, const char* value) {
@@ -321,6 +364,19 @@ void HostTerminalStart() {
     OutTty = isatty(1);
     InTty = isatty(0);
     ModesFd = InTty ? 0 : OutTty ? 1 : -1;
+    ShownApart = false;
+    if (OutTty) {
+        ShowFd = 1;
+    } else if (InTty) {
+        // Output to a file or a pipe while someone types: the pages go to the
+        // terminal they are typing at, the console lines still to standard output.
+        static int tty = -1;
+        if (tty < 0) tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ShowFd = tty;
+        ShownApart = tty >= 0;
+    } else {
+        ShowFd = -1;
+    }
     if (EnvSet("NO_COLOR", nullptr) || EnvSet("VANTRELL_MONO", "1")) {
         HostSetEquipment(EquipmentMono);
         BiosSetCursorType(11, 12);
@@ -335,7 +391,7 @@ bool HostInteractive() { return isatty(0) && isatty(1); }
 void HostScreenReset() {
     SetRaw(false);
     VideoReset();
-    Claimed = 0;
+    Claimed = Holding = 0;
     Finished = Suspended = TooSmall = PagesDrawn = DroppingLine = false;
     Resized = 0;
     PresenterForget(Shown);
@@ -351,22 +407,19 @@ void TerminalClaim() {
         PagesDrawn = true;
         EchoLen = 0;
         EchoCR = DroppingLine = false;
-        return;
     }
-    if (Claimed) return;
+    if (ShowFd < 0 || Claimed) return;
     PagesDrawn = true;
     EchoFlush();
-    Claimed = 1;
+    Claimed = Holding = 1;
     SetRaw(true);
     ShownMono = VideoMonoShown();
     Repaint();
 }
 
 void TerminalFlush() {
-    if (!Claimed || Suspended) {
-        EchoFlush();
-        return;
-    }
+    if (!Claimed || Suspended || ShownApart) EchoFlush();
+    if (!Claimed || Suspended) return;
     if (Resized) Repaint();
     else if (!TooSmall) Paint("");
 }
@@ -415,7 +468,7 @@ void PageLineEcho(uint8_t ch) {
 }
 
 void TerminalEcho(uint8_t ch) {
-    if (Claimed) return;
+    if (Claimed && !ShownApart) return;   // the screen memory shows it
     if (PagesDrawn) {
         PageLineEcho(ch);
         return;
@@ -443,7 +496,7 @@ void TerminalEcho(uint8_t ch) {
 void TerminalBeep() {
     if (!Claimed || Suspended) return;   // before the takeover the echo rang it
     TerminalFlush();
-    WriteAll(1, "\a", 1);
+    WriteAll(ShowFd, "\a", 1);
 }
 
 void TerminalRaw() {
@@ -452,6 +505,8 @@ void TerminalRaw() {
 
 int TerminalInputFd() { return InTty ? 0 : -1; }
 
+bool TerminalKeysHeld() { return Holding && TooSmall; }
+
 void HostTerminalSuspend() {
     if (Finished) return;
     TerminalFlush();
@@ -459,11 +514,13 @@ void HostTerminalSuspend() {
     RawBeforeSuspend = RawOn;
     SetRaw(false);
     Suspended = true;
+    Holding = 0;
 }
 
 void HostTerminalResume() {
     if (Finished) return;
     Suspended = false;
+    Holding = Claimed;
     if (RawBeforeSuspend) SetRaw(true);
     if (Claimed) Repaint();
 }

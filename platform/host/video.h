@@ -26,6 +26,7 @@ void TerminalEcho(uint8_t ch);
 void TerminalBeep();
 void TerminalRaw();             // keys are being read from the terminal
 int TerminalInputFd();          // -1 when standard input is not a terminal
+bool TerminalKeysHeld();        // the page does not fit the window: typed keys wait unread
 long TerminalNowMs();           // a monotonic clock
 [[noreturn]] void TerminalGiveUp(const char* line);   // restore, say why, exit 200
 void TerminalShot();            // the screen into $VANTRELL_SCREENS, unless unchanged

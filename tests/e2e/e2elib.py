@@ -180,20 +180,28 @@ class Session:
     def exit_code(self):
         return int(self.wait_file("exit-code"))
 
-    def consumed(self, seconds=20):
-        """Waits until the program has read everything typed so far."""
+    def unread(self):
+        """Bytes typed so far that the program has not read (raw mode)."""
         fd = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
         try:
-            end = time.monotonic() + seconds
             buf = bytearray(4)
-            while time.monotonic() < end:
-                fcntl.ioctl(fd, termios.FIONREAD, buf)
-                if int.from_bytes(buf, sys.byteorder) == 0:
-                    return
-                time.sleep(0.02)
+            fcntl.ioctl(fd, termios.FIONREAD, buf)
+            return int.from_bytes(buf, sys.byteorder)
         finally:
             os.close(fd)
-        raise AssertionError("the program did not read its keys")
+
+    def consumed(self, seconds=20):
+        """Waits until the program has read everything typed so far."""
+        self.wait_unread(0, seconds)
+
+    def wait_unread(self, count, seconds=20):
+        """Waits until exactly count typed bytes wait in the terminal."""
+        end = time.monotonic() + seconds
+        while self.unread() != count:
+            if time.monotonic() > end:
+                raise AssertionError("%d bytes wait in the terminal, not %d"
+                                     % (self.unread(), count))
+            time.sleep(0.02)
 
     # Output.
     def screen(self):
@@ -244,7 +252,9 @@ class Session:
         return os.path.join(self.drive.root, name)
 
     def record(self, name):
-        """From now on every byte sent to the pane goes to a file as well."""
+        """From now on every byte sent to the pane goes to a file as well (and no
+        longer to the file of an earlier record)."""
+        self.tmux("pipe-pane", "-t", "t")
         self.tmux("pipe-pane", "-o", "-t", "t", "cat >> '%s'" % self.file(name))
 
     def wait_recorded(self, name, wanted, seconds=20):

@@ -1,5 +1,6 @@
-"""The terminal around the pages: a window that is too small, resizes in the
-middle of a page, and the monochrome display."""
+"""The terminal around the pages: a window that is too small (keys wait until
+the page can be seen), resizes in the middle of a page, output redirected
+away from the terminal, and the monochrome display."""
 import os
 import sys
 import unittest
@@ -57,6 +58,68 @@ class WindowSize(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
         t.wait_text(0, 0, "Vantrell installation cancelled.")
         t.check_terminal_usable()
+
+
+    def test_keys_wait_unread_while_the_window_is_too_small(self):
+        d = Drive(self)
+        t = Session(self, d, 80, 24)
+        t.start()
+        t.wait_text(0, 0, NOTICE)
+        self.check_held(t, "x", [])
+        t.record("enlarged")
+        t.resize(80, 25)
+        # The welcome screen comes back first, then the held key ends it.
+        t.wait_editing(21, 62, 5, "", at=0)
+        t.wait_recorded("enlarged", b"Press any key to begin installation procedure")
+
+        t.resize(80, 24)
+        t.wait_text(0, 0, NOTICE)
+        self.check_held(t, "AGREE", ["Enter"])
+        t.record("enlarged-again")
+        t.resize(80, 25)
+        t.wait_editing(17, 12, 56, "C:\\DOWNLOAD", at=0)
+        t.wait_recorded("enlarged-again", b"TERMS and CONDITIONS:")
+        t.keys("Escape")
+        t.wait_editing(17, 12, 56, "", at=0)
+        t.keys("Escape")
+        self.assertEqual(t.exit_code(), 0)
+
+    def check_held(self, t, text, keys):
+        """Typed under the notice, the keys stay in the terminal, even after the
+        program has woken for another resize."""
+        t.type(text)
+        if keys:
+            t.keys(*keys)
+        typed = len(text) + len(keys)
+        t.wait_unread(typed)
+        t.resize(80, 23)
+        t.wait(lambda s: s.line(0) == NOTICE and s.line(1) == "It is now 80x23.",
+               "the notice for 80x23")
+        self.assertEqual(t.unread(), typed)
+        self.assertFalse(os.path.exists(t.file("exit-code")))
+
+
+class RedirectedOutput(unittest.TestCase):
+    def test_pages_on_the_terminal_console_lines_to_standard_output(self):
+        for how in ("> %s", "| tee %s"):
+            with self.subTest(how=how):
+                d = Drive(self)
+                t = Session(self, d)
+                out = t.file("out.txt")
+                t.command("stty -g > %s; clear" % t.file("modes-before"))
+                t.wait_file("modes-before")
+                t.command("./VE170DO.EXE %s; echo $? > %s" % (how % out, t.file("exit-code")))
+                s = t.wait_text(24, 18, "Press any key to begin installation procedure")
+                check_welcome(self, s)
+                t.keys("x")
+                s = t.wait_editing(21, 62, 5, "", at=0)
+                check_standard_page(self, s, "SOFTWARE LICENSE AGREEMENT")
+                t.keys("Escape")
+                self.assertEqual(t.exit_code(), 0)
+                t.wait_text(0, 0, "Vantrell installation cancelled.")
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(), b"Vantrell installation cancelled.\n")
+                t.check_terminal_usable()
 
 
 class Monochrome(unittest.TestCase):

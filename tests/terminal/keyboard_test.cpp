@@ -33,6 +33,13 @@ TEST_F(Keyboard, AnswersComeLikeAPatientTypist) {
     EXPECT_EQ(DosReadConsole(), 'b');
 }
 
+TEST_F(Keyboard, AnEscInTheAnswersStaysEscBeforeALetter) {
+    Keys("\x1b" "C\x1b");
+    EXPECT_EQ(DosReadConsole(), 27);
+    EXPECT_EQ(DosReadConsole(), 'C');
+    EXPECT_EQ(DosReadConsole(), 27);
+}
+
 TEST_F(Keyboard, KeysInTheRingComeFirst) {
     Keys("z");
     RingPush('V', 0);

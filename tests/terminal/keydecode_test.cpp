@@ -11,9 +11,10 @@ using Keys = std::vector<std::pair<int, int>>;   // (character, scan code)
 
 // Feeds the bytes in pieces of `piece` bytes, taking keys after each piece as
 // a terminal read would, and settles once the input is over.
-Keys Decode(const std::string& bytes, size_t piece) {
+Keys Decode(const std::string& bytes, size_t piece, bool fromPipe = false) {
     KeyParser kp;
     KeyParserClear(kp);
+    kp.fromPipe = fromPipe;
     Keys keys;
     uint8_t ch, scan;
     for (size_t at = 0; at < bytes.size();) {
@@ -78,7 +79,6 @@ const std::vector<Case> Cases = {
     {"Shift+Tab", "\x1b[Z", F(15)},
     {"lone Esc at the end", "\x1b", {{27, 0}}},
     {"Esc then Enter", "\x1b\r", {{27, 0}, {13, 0}}},
-    {"Esc then a letter", "\x1bx", {{27, 0}, {'x', 0}}},
     {"Esc then F10", "\x1b\x1b[21~", {{27, 0}, {0, 68}}},
     {"F11 swallowed", "\x1b[23~", {}},
     {"unknown tilde key swallowed", "\x1b[99~a", {{'a', 0}}},
@@ -97,14 +97,56 @@ const std::vector<Case> Cases = {
     {"broken UTF-8 keeps the next key", "\xc4\r", {{196, 0}, {13, 0}}},
     {"cut-off UTF-8 at the end", "\xe2\x94", {{0xe2, 0}, {0x94, 0}}},
     {"several keys", "ab\x1b[21~\x1bOP\r", {{'a', 0}, {'b', 0}, {0, 68}, {0, 59}, {13, 0}}},
+    {"X10 mouse report swallowed", "\x1b[M !!x", {{'x', 0}}},
+    {"mouse report holding ESC and [", "\x1b[M\x1b[\x1b" "a", {{'a', 0}}},
+    {"SGR mouse report swallowed", "\x1b[<0;3;4My", {{'y', 0}}},
 };
+
+// Every case from a terminal and from a pipe, whole and split.
+void Check(const Case& c, bool fromPipe) {
+    const char* from = fromPipe ? " (pipe)" : " (terminal)";
+    EXPECT_EQ(Decode(c.bytes, c.bytes.size() + 1, fromPipe), c.keys) << c.what << from;
+    // Split reads must give the same keys and never leak a sequence's bytes.
+    EXPECT_EQ(Decode(c.bytes, 1, fromPipe), c.keys) << c.what << from << " byte by byte";
+    EXPECT_EQ(Decode(c.bytes, 2, fromPipe), c.keys) << c.what << from << " two at a time";
+}
 
 TEST(KeyDecoder, Table) {
     for (const Case& c : Cases) {
-        EXPECT_EQ(Decode(c.bytes, c.bytes.size() + 1), c.keys) << c.what;
-        // Split reads must give the same keys and never leak a sequence's bytes.
-        EXPECT_EQ(Decode(c.bytes, 1), c.keys) << c.what << " (byte by byte)";
-        EXPECT_EQ(Decode(c.bytes, 2), c.keys) << c.what << " (two at a time)";
+        Check(c, false);
+        Check(c, true);
+    }
+}
+
+// A terminal sends Alt+key as ESC and the key, with no pause: the Alt key in
+// the BIOS form, never Esc. Bytes from a pipe have no pauses to go by, and an
+// answers file means Esc there, then the key.
+TEST(KeyDecoder, EscapeBeforeAKey) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        Keys terminal, pipe;
+    } cases[] = {
+        {"Alt+A", "\x1b" "a", F(30), {{27, 0}, {'a', 0}}},
+        {"Alt+Shift+A", "\x1b" "A", F(30), {{27, 0}, {'A', 0}}},
+        {"Alt+X then a letter", "\x1bxq", {{0, 45}, {'q', 0}}, {{27, 0}, {'x', 0}, {'q', 0}}},
+        {"Alt+Z", "\x1bz", F(44), {{27, 0}, {'z', 0}}},
+        {"Alt+1", "\x1b" "1", F(120), {{27, 0}, {'1', 0}}},
+        {"Alt+0", "\x1b" "0", F(129), {{27, 0}, {'0', 0}}},
+        {"Alt+=", "\x1b=", F(131), {{27, 0}, {'=', 0}}},
+        {"Alt+Shift+O alone", "\x1bO", F(24), {}},
+        {"Alt+; has no PC key", "\x1b;k", {{'k', 0}}, {{27, 0}, {';', 0}, {'k', 0}}},
+        {"Alt+Backspace has no PC key", "\x1b\x7f", {}, {{27, 0}, {8, 0}}},
+        {"Alt+e acute has no PC key", "\x1b\xc3\xa9k", {{'k', 0}},
+         {{27, 0}, {130, 0}, {'k', 0}}},
+        {"answers: Esc, then a folder", "\x1b" "C:\\V",
+         {{0, 46}, {':', 0}, {'\\', 0}, {'V', 0}},
+         {{27, 0}, {'C', 0}, {':', 0}, {'\\', 0}, {'V', 0}}},
+        {"Esc then Tab either way", "\x1b\t", {{27, 0}, {9, 0}}, {{27, 0}, {9, 0}}},
+    };
+    for (const auto& c : cases) {
+        Check({c.what, c.bytes, c.terminal}, false);
+        Check({c.what, c.bytes, c.pipe}, true);
     }
 }
 
@@ -125,6 +167,10 @@ TEST(KeyDecoder, HoldsAPartialSequenceUntilSettled) {
     ASSERT_TRUE(KeyParserNext(kp, true, ch, scan));   // the pause made it the Esc key
     EXPECT_EQ(ch, 27);
     EXPECT_FALSE(KeyParserPartial(kp));
+    KeyParserFeed(kp, reinterpret_cast<const uint8_t*>("a"), 1);   // typed after the pause
+    ASSERT_TRUE(KeyParserNext(kp, false, ch, scan));
+    EXPECT_EQ(ch, 'a');
+    EXPECT_EQ(scan, 0);
 }
 
 }  // namespace

@@ -27,12 +27,13 @@ class Pipe(unittest.TestCase):
     def test_keys_from_a_pipe_and_the_screen_dump(self):
         with tempfile.TemporaryDirectory(dir=BUILD) as work:
             dump = os.path.join(work, "screen.txt")
-            keys = b"\x1b\x1b[21~\xe2\x94\x80\x7f\x1bOP\x1b[1;5Dq"
+            # An Esc before a letter is Esc, then the letter: answers files have no pauses.
+            keys = b"\x1b\x1b[21~\x1bA\xe2\x94\x80\x7f\x1bOP\x1b[1;5Dq"
             r = paint(keys, VANTRELL_SCREEN=dump)
             self.assertEqual(r.returncode, 0)
             with open(dump, encoding="utf-8") as f:
                 lines = f.read().split("\n")
-        self.assertEqual(lines[24].rstrip(), "27:0 0:68 196:0 8:0 0:59 0:115 113:0")
+        self.assertEqual(lines[24].rstrip(), "27:0 0:68 27:0 65:0 196:0 8:0 0:59 0:115 113:0")
         self.assertEqual(lines[2][:4], "┌──┐")
         self.assertEqual(lines[25][:6], "1F1F1F")
         self.assertEqual(lines[50], "cursor 21 0 visible")

@@ -1,13 +1,21 @@
 """The page on a real terminal: tmux runs vt_paint in a shell, capture-pane
 reads the glyphs and colours back, and the shell's terminal modes must be the
-same afterwards, after a normal end and after SIGTERM."""
+same afterwards, after a normal end, after SIGTERM and while stopped. On a bare
+pty: keys typed before a fatal signal are discarded, and a terminal that is not
+the controlling one still gives keys but shows nothing."""
+import fcntl
 import os
+import pty
 import re
 import shutil
+import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
 import time
 import unittest
 
@@ -193,6 +201,26 @@ class Terminal(unittest.TestCase):
         self.assertTrue(t.cursor()[2])
         self.assertTrue(t.modes_restored())
 
+    def test_stop_gives_the_terminal_back_and_continue_takes_it_again(self):
+        t = Tmux(self, 80, 25)
+        t.paint()
+        os.kill(t.pid(), signal.SIGTSTP)
+        t.wait_for(lambda: "Stopped" in t.text(), "the shell's note of the stop")
+        self.assertTrue(t.cursor()[2])
+        self.assertTrue(t.modes_restored())
+        t.run("fg; echo FG=$?")
+        t.wait_for(lambda: t.line(0).startswith("Terminal check") and
+                   t.line(2)[:9] == "┌──┐ ╒══╕" and "Stopped" not in t.text(),
+                   "the page repainted")
+        self.assertEqual(t.cursor(), (10, 20, True))
+        # Raw again: the keys are decoded, not echoed; Ctrl+Z is just a key.
+        for keys, shown in [(["F10"], "key   0  68"), (["C-z"], "key  26   0")]:
+            t.keys(*keys)
+            t.wait_for(lambda: t.line(22).startswith(shown), shown)
+        t.keys("q")
+        t.wait_for(lambda: "FG=0" in t.text(), "the exit status")
+        self.assertTrue(t.modes_restored())
+
     def test_small_window_gets_a_notice_until_it_is_enlarged(self):
         t = Tmux(self, 80, 24)
         t.run("clear; %s; echo EXIT=$?" % PAINT)
@@ -206,6 +234,10 @@ class Terminal(unittest.TestCase):
         t.keys("q")
         t.wait_for(lambda: "EXIT=0" in t.text(), "exit status")
         self.assertTrue(t.modes_restored())
+        # Keys from a pipe are not held back by the notice.
+        t.tmux("resize-window", "-t", "t", "-x", "80", "-y", "24")
+        t.run("clear; printf q | %s; echo PIPED=$?" % PAINT)
+        t.wait_for(lambda: "PIPED=0" in t.text(), "the piped key's exit")
 
     def test_monochrome_uses_no_colours(self):
         t = Tmux(self, 80, 25, env={"NO_COLOR": "1"})
@@ -220,6 +252,101 @@ class Terminal(unittest.TestCase):
         self.assertIn(7, rows[13][6].flags)         # 70h: reverse
         t.keys("q")
         t.wait_for(lambda: "EXIT=0" in t.text(), "exit status")
+
+
+class Pty:
+    """A pty of 80 x 25 whose output is drained all the time."""
+
+    def __init__(self, test):
+        self.master, self.slave = pty.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.output = bytearray()
+        self.stop = False
+        self.reader = threading.Thread(target=self._drain, daemon=True)
+        self.reader.start()
+        test.addCleanup(self.close)
+
+    def _drain(self):
+        while not self.stop:
+            if select.select([self.master], [], [], 0.05)[0]:
+                try:
+                    self.output += os.read(self.master, 65536)
+                except OSError:
+                    return
+
+    def wait_for(self, wanted, what):
+        end = time.monotonic() + 10
+        while wanted not in self.output:
+            if time.monotonic() > end:
+                raise AssertionError("no %s on the terminal" % what)
+            time.sleep(0.02)
+
+    def pending_input(self):
+        """What waits to be read at the terminal, read the way a shell's line
+        editor would (raw, without waiting)."""
+        modes = termios.tcgetattr(self.slave)
+        raw = list(modes)
+        raw[3] &= ~termios.ICANON
+        raw[6] = list(raw[6])
+        raw[6][termios.VMIN], raw[6][termios.VTIME] = 0, 0
+        termios.tcsetattr(self.slave, termios.TCSANOW, raw)
+        try:
+            return os.read(self.slave, 4096)
+        finally:
+            termios.tcsetattr(self.slave, termios.TCSANOW, modes)
+
+    def close(self):
+        self.stop = True
+        self.reader.join()
+        os.close(self.master)
+        os.close(self.slave)
+
+
+class Signals(unittest.TestCase):
+    def test_keys_typed_before_a_fatal_signal_do_not_reach_the_shell(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                term = Pty(self)
+                before = termios.tcgetattr(term.slave)
+                p = subprocess.Popen([PAINT], stdin=term.slave, stdout=term.slave,
+                                     stderr=subprocess.PIPE)
+                self.addCleanup(p.kill)
+                term.wait_for(b"Terminal check", "page")
+                os.write(term.master, b"b")
+                term.wait_for(b"busy ", "busy counter")
+                # More than the busy program's key ring and decoder take.
+                os.write(term.master, b"LEFTOVER" * 25)
+                p.send_signal(sig)
+                _, err = p.communicate(timeout=30)
+                self.assertEqual(p.returncode, -sig)
+                self.assertEqual(err, b"Installation interrupted.\n")
+                self.assertEqual(termios.tcgetattr(term.slave), before)
+                self.assertEqual(term.pending_input(), b"")
+
+
+class NoControllingTerminal(unittest.TestCase):
+    def test_keys_from_a_terminal_without_one_to_show_the_page_on(self):
+        # Standard output is a pipe and the session has no controlling
+        # terminal: nothing is drawn, the keys still come from the terminal.
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "VANTRELL_MONO")}
+        p = subprocess.Popen([PAINT], stdin=slave, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, start_new_session=True, env=env)
+        self.addCleanup(p.kill)
+        os.close(slave)
+        end = time.monotonic() + 10
+        while termios.tcgetattr(master)[3] & termios.ICANON:   # until it reads keys raw
+            self.assertLess(time.monotonic(), end, "the terminal never went raw")
+            time.sleep(0.02)
+        os.write(master, b"q")
+        out, err = p.communicate(timeout=30)
+        self.assertEqual((p.returncode, out, err), (0, b"Painting a test page\n", b""))
+        try:
+            shown = os.read(master, 4096)
+        except OSError:   # EIO: nothing was left to read when the program went
+            shown = b""
+        self.assertEqual(shown, b"")
 
 
 if __name__ == "__main__":
