@@ -211,8 +211,9 @@ void DosExec(const Text& program, const Text& params) {
 
 // DOS would read the keys left in the ring as typed at its prompt: the host
 // runs the line up to the first carriage return through COMSPEC instead, in
-// the directory the installer left current.
-static void RunStartCommand() {
+// the directory the installer left current. With its output redirected the
+// line would run blind, so it is only named.
+static void RunStartCommand(bool outputIsTerminal) {
     Text line = TextOf("/c ");
     uint8_t ch, scan;
     bool entered = false;
@@ -221,6 +222,7 @@ static void RunStartCommand() {
         else if (ch != 0) TextAddChar(line, ch);
     }
     if (!entered) return;
+    if (!outputIsTerminal) return StartNotRun(line, "standard output is not a terminal");
     Text comspec;
     DosGetEnv("COMSPEC", comspec);
     char name[256], host[HostPathMax];
@@ -233,9 +235,7 @@ static void RunStartCommand() {
 void DosExit(uint8_t code) {
     if (HostExitHook) HostExitHook(code);
     HostTerminalFinish();
-    if (code == 0 && HostInteractive() && !RingEmpty()) {
-        RunStartCommand();
-        exit(0);
-    }
+    // Keys typed at a terminal are what the ring stands for; from a pipe they stay in the dump.
+    if (code == 0 && isatty(0) && !RingEmpty()) RunStartCommand(HostInteractive());
     exit(code);
 }

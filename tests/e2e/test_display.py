@@ -121,6 +121,25 @@ class RedirectedOutput(unittest.TestCase):
                     self.assertEqual(f.read(), b"Vantrell installation cancelled.\n")
                 t.check_terminal_usable()
 
+    def test_a_fresh_install_names_the_start_command_it_cannot_run(self):
+        d = Drive(self)
+        t = Session(self, d)
+        t.command("./VE170DO.EXE > %s; echo $? > %s" % (t.file("out.txt"), t.file("exit-code")))
+        t.wait_text(24, 18, "Press any key to begin installation procedure")
+        t.keys("x")
+        t.wait_editing(21, 62, 5, "", at=0)
+        t.type("AGREE")
+        t.keys("Enter")
+        t.wait_editing(17, 12, 56, "C:\\DOWNLOAD", at=0)
+        t.keys("Escape")
+        t.wait_editing(17, 12, 56, "", at=0)
+        t.type("C:\\VT")
+        t.keys("F10")
+        self.assertEqual(t.exit_code(), 0)
+        t.wait(lambda s: 'Start command "VT" not run: standard output is not a terminal.'
+               in s.all_text(), "the line about the start command")
+        self.assertTrue(os.path.exists(os.path.join(d.c, "VT", "VT.EXE")))
+
 
 class Monochrome(unittest.TestCase):
     def test_monochrome_display_uses_no_colours(self):
