@@ -108,21 +108,27 @@ drive cancel
 run cancel cancel "x" "AGREE" "$ESC"
 pick cancel last 'installation cancelled.' cancelled
 
-# The extraction held half way: a pipe in place of SAMPLES.ZIP fills up and
-# the installer sleeps in its write (nothing else in this run sleeps once the
-# file before it is there); SIGTERM then keeps the page it was on.
+# The extraction held half way: strace holds the open of SAMPLES.ZIP for a
+# few seconds (the files before it are written), and SIGTERM, delivered when
+# the open goes on, keeps the page it was on.
 drive held
 mkdir "$work/held/C/VT"
-mkfifo "$work/held/C/VT/SAMPLES.ZIP"
-start held progress "x" "AGREE$CR" "$ESC" 'C:\VT' "$F10"
+command -v strace > /dev/null || { echo "screenshots.sh: strace is needed for the progress page" >&2; exit 1; }
+(cd "$work/held/C/DOWNLOAD" && printf '%s' x "AGREE$CR" "$ESC" 'C:\VT' "$F10" > "$work/progress.keys" &&
+    VANTRELL_DRIVES="C=$work/held/C" VANTRELL_SCREENS="$work/progress" \
+    exec strace -f -o /dev/null --seccomp-bpf -e trace=openat -P "$work/held/C/VT/SAMPLES.ZIP" \
+        -e inject=openat:delay_enter=3000000 ./VE170DO.EXE \
+        < "$work/progress.keys" > "$work/progress.out" 2> "$work/progress.err") &
+tracer=$!
 tries=0
-until [ -e "$work/held/C/VT/X00.EXE" ] && [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$pid/stat")" = S ]; do
+until [ -e "$work/held/C/VT/X00.EXE" ] && installer=$(pgrep -P "$tracer") &&
+      [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$installer/stat")" = t ]; do
     tries=$((tries + 1))
-    [ "$tries" -lt 300 ] || { kill "$pid"; echo "screenshots.sh: the extraction never blocked" >&2; exit 1; }
-    sleep 0.1
+    [ "$tries" -lt 300 ] || { kill "$tracer"; echo "screenshots.sh: the extraction was never held" >&2; exit 1; }
+    sleep 0.05
 done
-kill -TERM "$pid"
-wait "$pid" 2>/dev/null || true
+kill -TERM "$installer"
+wait "$tracer" 2>/dev/null || true
 pick progress last 'INSTALLATION PROGRESS' progress
 
 # A file that cannot be replaced (read-only): the incomplete ending.
