@@ -137,9 +137,19 @@ Outcome ParseEscape(const uint8_t* b, uint8_t n, bool settled, bool fromPipe, ui
     }
     uint8_t kind = b[1];
     if (kind != '[' && kind != 'O') {
-        // Esc, and a control byte (or any byte from a pipe) starts the next key.
-        if (fromPipe || kind < 0x20) return Got;
+        // From a pipe, or before another Esc: Esc, and that byte starts the next key.
+        if (fromPipe || kind == 0x1B) return Got;
+        // At a terminal, Alt with Enter, Tab, Backspace or a Ctrl key: no key the pages know.
+        if (kind < 0x20) {
+            used = 2;
+            return Dropped;
+        }
         return ParseAlt(b + 1, static_cast<uint8_t>(n - 1), settled, ch, scan, used);
+    }
+    // From a pipe, ESC O and a letter that ends no key are Esc, then O and the letter.
+    if (fromPipe && kind == 'O') {
+        if (n == 2 && settled) return Got;
+        if (n > 2 && b[2] >= 0x40 && b[2] <= 0x7E && FinalKey(b[2]) < 0) return Got;
     }
     uint8_t i = 2;
     if (kind == '[' && n > 2 && b[2] == 'M') {   // a mouse report: ESC [ M and three bytes
