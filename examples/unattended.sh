@@ -5,6 +5,11 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 drive=${2:-$(mktemp -d)}
+if [ -n "${2:-}" ]; then
+    echo "drive C: is $drive"
+else
+    echo "drive C: is $drive (a temporary folder: remove it when done)"
+fi
 mkdir -p "$drive/DOWNLOAD"
 cp "$build/sample/VE170DO.EXE" "$build/sample/VE170DO.ZIP" "$drive/DOWNLOAD/"
 cp "$build/tools/vtcmd" "$drive/COMMAND.COM"
