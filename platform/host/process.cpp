@@ -209,11 +209,12 @@ void DosExec(const Text& program, const Text& params) {
     HostTerminalResume();
 }
 
-// DOS would read the keys left in the ring as typed at its prompt: the host
-// runs the line up to the first carriage return through COMSPEC instead, in
-// the directory the installer left current. With its output redirected the
-// line would run blind, so it is only named.
-static void RunStartCommand(bool outputIsTerminal) {
+// DOS would read the keys left in the ring as typed at its prompt, a line
+// per carriage return: the host runs each line through COMSPEC instead, in
+// the directory the installer left current (keys typed during the install
+// come before the start command, as at a DOS prompt). With its output
+// redirected a line would run blind, so it is only named.
+static bool RunStartCommand(bool outputIsTerminal) {
     Text line = TextOf("/c ");
     uint8_t ch, scan;
     bool entered = false;
@@ -221,8 +222,12 @@ static void RunStartCommand(bool outputIsTerminal) {
         if (ch == '\r') entered = true;
         else if (ch != 0) TextAddChar(line, ch);
     }
-    if (!entered) return;
-    if (!outputIsTerminal) return StartNotRun(line, "standard output is not a terminal");
+    if (!entered) return false;
+    if (line.len == 3) return true;   // an empty line: DOS shows its prompt again
+    if (!outputIsTerminal) {
+        StartNotRun(line, "standard output is not a terminal");
+        return true;
+    }
     Text comspec;
     DosGetEnv("COMSPEC", comspec);
     char name[256], host[HostPathMax];
@@ -230,12 +235,15 @@ static void RunStartCommand(bool outputIsTerminal) {
     if (!comspec.len) StartNotRun(line, "COMSPEC is not set");
     else if (!ProgramHostPath(comspec, host)) StartNotRun(line, "COMSPEC \"", name, "\" names no program");
     else RunChild(host, line, name);
+    return true;
 }
 
 void DosExit(uint8_t code) {
     if (HostExitHook) HostExitHook(code);
     HostTerminalFinish();
     // Keys typed at a terminal are what the ring stands for; from a pipe they stay in the dump.
-    if (code == 0 && isatty(0) && !RingEmpty()) RunStartCommand(HostInteractive());
+    if (code == 0 && isatty(0))
+        while (RunStartCommand(HostInteractive())) {
+        }
     exit(code);
 }

@@ -13,7 +13,7 @@ using Process = DosTest;
 static const char Recorder[] =
     "#!/bin/sh\n"
     "{ pwd -P; for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; echo \"$VANTRELL_DRIVES\"; } "
-    "> \"$(dirname \"$0\")/record.txt\"\n";
+    ">> \"$(dirname \"$0\")/record.txt\"\n";
 
 TEST_F(Process, ExecRunsTheNamedProgramInTheCurrentDirectory) {
     MakeFile("run.sh", Recorder, 0755);
@@ -84,9 +84,12 @@ TEST_F(Process, StartCommandRunsThroughComspecOnlyOnATerminal) {
         uint8_t code;
         std::string keys;
         const char* args;   // nullptr: nothing may run
+        const char* next;   // a second line run after it
     } cases[] = {
         {true, 0, "VT\r", "[/c][VT]"},
         {true, 0, std::string("ab\0VT\rXY", 8), "[/c][abVT]"},   // typed ahead; an F1 is no character
+        // a line typed during the install, an Enter alone, then the start command: in turn
+        {true, 0, "DIR /W\r\rVT\r", "[/c][DIR][/W]", "[/c][VT]"},
         {true, 0, "VT", nullptr},                                // never entered
         {true, 200, "VT\r", nullptr},
         {false, 0, "VT\r", nullptr},
@@ -94,8 +97,9 @@ TEST_F(Process, StartCommandRunsThroughComspecOnlyOnATerminal) {
     for (const Case& c : cases) {
         unlink(Path("record.txt").c_str());
         EXPECT_EQ(ExitInChild(c.terminal, c.code, c.keys), c.code) << c.keys;
+        auto run = [&](const char* args) { return root + "/VT\n" + args + "\nC=" + root + ";Z=/\n"; };
         if (c.args)
-            EXPECT_EQ(Read("record.txt"), root + "/VT\n" + c.args + "\nC=" + root + ";Z=/\n") << c.keys;
+            EXPECT_EQ(Read("record.txt"), run(c.args) + (c.next ? run(c.next) : "")) << c.keys;
         else
             EXPECT_FALSE(Exists("record.txt")) << c.keys;
     }
