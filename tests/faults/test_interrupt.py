@@ -2,54 +2,19 @@
 installer is held inside one read of its release file (a fanotify permission
 gate), so the signal lands at a known point: the terminal gets its modes back,
 stderr names the file that was being written, and that file really is short."""
-import fcntl
 import os
-import pty
-import select
 import signal
-import struct
 import subprocess
 import termios
-import threading
 import unittest
 
 from faultlib import CHUNK, ESC, F10, OFFSET, SIZE, WAIT, Drive, ReadGate, env_for, screens, \
     wait_for_screen
+from drainedpty import DrainedPty  # noqa: E402  (tests/support, put on the path by faultlib)
 
 # Plain rendition, cursor shown, a fresh line under the page (the pty adds a
 # carriage return of its own to the line feed).
 RESTORE = b"\x1b[0m\x1b[?25h\x1b[25;1H\r\r\n"
-
-
-class Terminal:
-    """A pty of 80 x 25 whose output is drained all the time."""
-
-    def __init__(self, test):
-        self.master, self.slave = pty.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.modes = termios.tcgetattr(self.slave)
-        self.output = bytearray()
-        self.stop = False
-        self.reader = threading.Thread(target=self._drain, daemon=True)
-        self.reader.start()
-        test.addCleanup(self.close)
-
-    def _drain(self):
-        while not self.stop:
-            if select.select([self.master], [], [], 0.05)[0]:
-                try:
-                    self.output += os.read(self.master, 65536)
-                except OSError:
-                    return
-
-    def type(self, keys):
-        os.write(self.master, keys.encode("latin-1"))
-
-    def close(self):
-        self.stop = True
-        self.reader.join()
-        os.close(self.master)
-        os.close(self.slave)
 
 
 class Interrupted(unittest.TestCase):
@@ -64,7 +29,7 @@ class Interrupted(unittest.TestCase):
                 d = Drive(self)
                 release = os.path.join(d.download, "VE170DO.EXE")
                 gate = ReadGate(self, release)
-                term = Terminal(self)
+                term = DrainedPty(self)
                 p = subprocess.Popen([release], cwd=d.download, stdin=term.slave,
                                      stdout=term.slave, stderr=subprocess.PIPE, env=env_for(d))
                 self.addCleanup(p.kill)

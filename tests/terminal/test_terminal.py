@@ -3,23 +3,20 @@ reads the glyphs and colours back, and the shell's terminal modes must be the
 same afterwards, after a normal end, after SIGTERM and while stopped. On a bare
 pty: keys typed before a fatal signal are discarded, and a terminal that is not
 the controlling one still gives keys but shows nothing."""
-import fcntl
 import os
 import pty
 import re
 import shutil
-import select
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import termios
-import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from drainedpty import DrainedPty  # noqa: E402
 from tmuxserver import TmuxServer  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
@@ -254,59 +251,11 @@ class Terminal(unittest.TestCase):
         t.wait_for(lambda: "EXIT=0" in t.text(), "exit status")
 
 
-class Pty:
-    """A pty of 80 x 25 whose output is drained all the time."""
-
-    def __init__(self, test):
-        self.master, self.slave = pty.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.output = bytearray()
-        self.stop = False
-        self.reader = threading.Thread(target=self._drain, daemon=True)
-        self.reader.start()
-        test.addCleanup(self.close)
-
-    def _drain(self):
-        while not self.stop:
-            if select.select([self.master], [], [], 0.05)[0]:
-                try:
-                    self.output += os.read(self.master, 65536)
-                except OSError:
-                    return
-
-    def wait_for(self, wanted, what):
-        end = time.monotonic() + 10
-        while wanted not in self.output:
-            if time.monotonic() > end:
-                raise AssertionError("no %s on the terminal" % what)
-            time.sleep(0.02)
-
-    def pending_input(self):
-        """What waits to be read at the terminal, read the way a shell's line
-        editor would (raw, without waiting)."""
-        modes = termios.tcgetattr(self.slave)
-        raw = list(modes)
-        raw[3] &= ~termios.ICANON
-        raw[6] = list(raw[6])
-        raw[6][termios.VMIN], raw[6][termios.VTIME] = 0, 0
-        termios.tcsetattr(self.slave, termios.TCSANOW, raw)
-        try:
-            return os.read(self.slave, 4096)
-        finally:
-            termios.tcsetattr(self.slave, termios.TCSANOW, modes)
-
-    def close(self):
-        self.stop = True
-        self.reader.join()
-        os.close(self.master)
-        os.close(self.slave)
-
-
 class Signals(unittest.TestCase):
     def test_keys_typed_before_a_fatal_signal_do_not_reach_the_shell(self):
         for sig in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
-                term = Pty(self)
+                term = DrainedPty(self)
                 before = termios.tcgetattr(term.slave)
                 p = subprocess.Popen([PAINT], stdin=term.slave, stdout=term.slave,
                                      stderr=subprocess.PIPE)
