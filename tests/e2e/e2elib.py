@@ -244,6 +244,16 @@ class Session:
                          % (row, col, "" if text is None else " with %r" % text,
                             "" if at is None else ", cursor at %d" % at))
 
+    def through_terms(self, any_key, word, ending, location):
+        """The welcome screen's key, the word on the terms page and the key that
+        ends it; returns the location page once its field shows `location`."""
+        self.wait_text(24, 18, "Press any key to begin installation procedure")
+        self.keys(any_key)
+        self.wait_editing(21, 62, 5, "", at=0)
+        self.type(word)
+        self.keys(ending)
+        return self.wait_editing(17, 12, 56, location, at=0)
+
     def resize(self, width, height):
         self.tmux("resize-window", "-t", "t", "-x", str(width), "-y", str(height))
 

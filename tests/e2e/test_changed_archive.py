@@ -23,12 +23,7 @@ def to_the_test(t):
     """Welcome, the terms, then F10 on the location page as the StateFile-less
     run offers it (the start directory, which holds the archive)."""
     t.start()
-    t.wait_text(24, 18, "Press any key to begin installation procedure")
-    t.keys("Enter")
-    t.wait_editing(21, 62, 5, "", at=0)
-    t.type("AGREE")
-    t.keys("Enter")
-    t.wait_editing(17, 12, 56, "C:\\DOWNLOAD", at=0)
+    t.through_terms("Enter", "AGREE", "Enter", "C:\\DOWNLOAD")
     t.keys("F10")
 
 

@@ -19,12 +19,8 @@ class Upgrade(unittest.TestCase):
         d.write("DOWNLOAD\\VANTREL.INS", b"C:\\DOWNLOAD\r\nC:\\VT\r\n")
         t = Session(self, d)
         t.start()
-        t.wait_text(24, 18, "Press any key to begin installation procedure")
-        t.keys("F10")
-        t.wait_editing(21, 62, 5, "", at=0)
-        t.type("Agree")
-        t.keys("F10")   # any key that ends the field accepts the word
-        t.wait_editing(17, 12, 56, "C:\\DOWNLOAD", at=0)
+        # Any key that ends the field accepts the word.
+        t.through_terms("F10", "Agree", "F10", "C:\\DOWNLOAD")
         t.keys("Escape")   # no test
         t.wait_editing(17, 12, 56, "C:\\VT", at=0)
         t.keys("F10")
