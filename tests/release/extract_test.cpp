@@ -100,9 +100,12 @@ TEST_F(Extract, ReadOnlyTargetKeepsItsContents) {
     EXPECT_LT(Cells(), ProgressCells);
 }
 
+// LoadReleaseImage refuses such a directory; the copy loop still must not run away.
 TEST_F(Extract, NegativeSizeIsOneEmptyPass) {
-    release.sizeOverride[4] = -7;
     Load();
+    for (int k = 0; k < 4; ++k)   // -7 in the loaded directory
+        HeadPoke(DirectoryOffset + DirSizesField + 4 * 4 + k, static_cast<uint8_t>(static_cast<uint32_t>(-7) >> (8 * k)));
+    ASSERT_EQ(EntrySize(5), -7);
     const int32_t before = ExtractRemaining;
     ExtractEntry(5);
     EXPECT_TRUE(EntryFailed[5]);
