@@ -1,9 +1,11 @@
-"""Whole runs of the faults the installer mends: a damaged release directory."""
+"""Whole runs of the faults the installer mends: a damaged release directory
+and the configuration backup of an upgrade."""
 import os
 import struct
+import subprocess
 import unittest
 
-from runlib import BUILD, FILES, PAYLOAD, Drive, fresh_install_keys
+from runlib import BUILD, F10, FILES, PAYLOAD, Drive, fresh_install_keys
 
 DIRECTORY = 46000
 HEAD = 46382
@@ -138,6 +140,53 @@ class DamagedDirectory(unittest.TestCase):
                 self.assertEqual(r.returncode, 0, r.stderr)
                 for n in PAYLOAD:
                     self.assertEqual(read(d.path("VT", n)), files[n], n)
+
+
+class UpgradeBackup(unittest.TestCase):
+    """The earlier OLD-CFG.ZIP is set aside while PKZIP runs and comes back
+    when no new archive was made; a new one holds only this run's files."""
+
+    def test_an_earlier_backup_survives_unless_a_new_one_is_made(self):
+        shells = [("unset", None, 'COMSPEC is not set'),
+                  ("a missing program", "C:\\NOPE.COM", 'COMSPEC "C:\\NOPE.COM" names no program'),
+                  ("not startable", "C:\\DOSONLY.COM", 'COMSPEC "C:\\DOSONLY.COM" cannot be started'),
+                  ("the shipped interpreter", "C:\\COMMAND.COM", None)]
+        for what, comspec, why in shells:
+            for earlier in (False, True):
+                with self.subTest(comspec=what, earlier=earlier):
+                    d = Drive(self)
+                    self.assertEqual(d.run(fresh_install_keys()).returncode, 0)
+                    vt = d.path("VT")
+                    write(d.path("DOSONLY.COM"), b"\xb4\x4c\xcd\x21")   # a real DOS program
+                    write(os.path.join(vt, "STALE.AUT"), b"from an earlier run")
+                    old = None
+                    if earlier:
+                        subprocess.run(["zip", "-q", "-j", os.path.join(vt, "OLD-CFG.ZIP"),
+                                        os.path.join(vt, "STALE.AUT")], check=True)
+                        old = read(os.path.join(vt, "OLD-CFG.ZIP"))
+                    os.remove(os.path.join(vt, "STALE.AUT"))
+                    # An empty value is how the stand-in reads an unset one (DOS keeps none).
+                    env = {"COMSPEC": comspec or ""}
+                    r = d.run("x" + "AGREE\r" + F10 + F10, env=env)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertIn(b"Upgrade to 1.70 is complete.", r.stdout)
+                    names = sorted(os.listdir(vt))
+                    self.assertFalse([n for n in names if n.endswith(".$$$")], names)
+                    archive = os.path.join(vt, "OLD-CFG.ZIP")
+                    lines = r.stderr.decode().splitlines()
+                    if why is None:
+                        listing = subprocess.run(["unzip", "-Z1", archive], capture_output=True,
+                                                 text=True, check=True).stdout.split()
+                        self.assertEqual(listing, ["VANTREL.AUT"])
+                        self.assertEqual(lines, [])
+                    else:
+                        if earlier:
+                            self.assertEqual(read(archive), old)
+                        else:
+                            self.assertFalse(os.path.exists(archive))
+                        self.assertEqual(lines, [
+                            'Command "VT EXPORT VANTREL.AUT >NUL" not run: %s.' % why,
+                            'Command "PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL" not run: %s.' % why])
 
 
 if __name__ == "__main__":
