@@ -1,5 +1,6 @@
-"""Whole runs of the faults the installer mends: a damaged release directory
-and the configuration backup of an upgrade."""
+"""Whole runs of the faults the installer mends: a damaged release directory,
+the configuration backup of an upgrade and a payload name the installer may
+not write."""
 import os
 import struct
 import subprocess
@@ -187,6 +188,29 @@ class UpgradeBackup(unittest.TestCase):
                         self.assertEqual(lines, [
                             'Command "VT EXPORT VANTREL.AUT >NUL" not run: %s.' % why,
                             'Command "PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL" not run: %s.' % why])
+
+
+class NotCreated(unittest.TestCase):
+    """A payload name the create refuses (a hidden file, as DOS refuses it) is
+    the user's file: named as not written, with its contents and its date."""
+
+    def test_a_hidden_vt_exe_keeps_its_date(self):
+        d = Drive(self)
+        vt = d.path("VT")
+        os.makedirs(vt)
+        exe = os.path.join(vt, "VT.EXE")
+        write(exe, b"the user's own")
+        try:
+            os.setxattr(exe, "user.DOSATTRIB", b"0x22")   # hidden and archive, as Samba keeps it
+        except OSError:
+            self.skipTest("the build folder keeps no user.* attributes")
+        os.utime(exe, (1262304000, 1262304000))
+        r = d.run(fresh_install_keys())
+        self.assertEqual(r.returncode, 200, r.stderr)
+        self.assertIn("Unable to write VT.EXE completely.", str(r.screen))
+        self.assertEqual(read(exe), b"the user's own")
+        self.assertEqual(os.stat(exe).st_mtime, 1262304000)
+        self.assertEqual(read(d.path("VT", "READ.ME")), read(os.path.join(FILES, "READ.ME")))
 
 
 if __name__ == "__main__":
