@@ -34,7 +34,6 @@ def assemble(work):
 
 
 def run_dosbox(work):
-    # DOSBox's mount command takes no quoting: the folder must have no blanks.
     drive = os.path.join(work, "drive")
     conf = os.path.join(work, "dosbox.conf")
     with open(conf, "w") as f:
@@ -63,6 +62,9 @@ def main(argv):
     if reason:
         raise SystemExit("vgafont.py: " + reason + " (DOSBox reads the font)")
     work = tempfile.mkdtemp(prefix="vgafont-", dir=os.path.dirname(out))
+    if " " in work:
+        shutil.rmtree(work)
+        raise SystemExit("vgafont.py: DOSBox cannot mount %s (a blank in the path)" % work)
     try:
         os.makedirs(os.path.join(work, "drive"))
         assemble(work)
