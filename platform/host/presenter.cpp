@@ -58,10 +58,10 @@ int LookOf(const uint8_t* cell, bool mono) {
     return style << 8 | (hidden ? ' ' : cell[0]);
 }
 
-// A blank in the plain rendition: the one cell an erase draws exactly, as
-// erased cells take the current background and nothing else (tmux gives them
-// the default foreground, screen without bce the default background too), so
-// colour pages write their blanks.
+// A blank in the plain rendition is the one cell an erase draws exactly:
+// erased cells get the current background and nothing else (tmux gives them
+// the default foreground, screen without bce not even the background), so
+// colour blanks are always written.
 const int PlainBlank = MonoStyle << 8 | ' ';
 
 bool Same(const Presenter& p, const uint8_t* screen, int cell) {
@@ -80,7 +80,7 @@ char* PutCount(char* o, int count, char final) {
 int CountLength(int count) { return count < 2 ? 3 : count < 10 ? 4 : 5; }
 
 // Further along the cursor's row: up to three cells between written once
-// more when they show plain characters in the current rendition (shorter than
+// more when they are ASCII in the current rendition (a byte each, shorter than
 // any step), else a step right. Anywhere else: an absolute move.
 char* MoveTo(Presenter& p, const uint8_t* screen, bool mono, int row, int column, char* o) {
     int gap = column - p.column;
@@ -88,12 +88,13 @@ char* MoveTo(Presenter& p, const uint8_t* screen, bool mono, int row, int column
     p.row = static_cast<int16_t>(row);
     p.column = static_cast<int16_t>(column);
     if (!along) return PutCursorMove(o, row, column);
-    const uint8_t* cell = screen + (row * ScreenColumns + column - gap) * 2;
+    const uint8_t* between = screen + (row * ScreenColumns + column - gap) * 2;
     int i = 0;
-    for (int look; i < gap && gap <= 3; ++i, cell += 2) {
-        look = LookOf(cell, mono);
-        if (look >> 8 != p.style || (look & 0xFF) < ' ' || (look & 0xFF) > '~') break;
-        o[i] = static_cast<char>(look);
+    while (gap <= 3 && i < gap) {
+        int look = LookOf(between + i * 2, mono);
+        uint8_t glyph = static_cast<uint8_t>(look);
+        if (look >> 8 != p.style || glyph < ' ' || glyph > '~') break;
+        o[i++] = static_cast<char>(glyph);
     }
     return i == gap ? o + gap : PutCount(o, gap, 'C');
 }
