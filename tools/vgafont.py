@@ -47,7 +47,10 @@ def run_dosbox(work):
         subprocess.run(["dosbox", "-conf", conf, "-noconsole"], env=env, stdout=log,
                        stderr=subprocess.STDOUT, timeout=60, cwd=work)
     path = os.path.join(drive, "FONT.BIN")
-    data = open(path, "rb").read() if os.path.exists(path) else b""
+    data = b""
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            data = f.read()
     if len(data) != FONT_SIZE:
         raise SystemExit("vgafont.py: DOSBox wrote %d bytes, not %d; see %s"
                          % (len(data), FONT_SIZE, os.path.join(work, "dosbox.log")))
