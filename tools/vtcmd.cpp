@@ -13,7 +13,9 @@
 // the files instead, with the DOS patterns expanded here.
 //
 // PATH is read as DOS would (';'-separated DOS folders, resolved through
-// VANTRELL_DRIVES) when it looks like one, else as the host's ':' list.
+// VANTRELL_DRIVES) when it looks like one, else as the host's ':' list. Host
+// programs (zip, and what scripts call) are then looked for on the host's
+// standard folders, which a DOS PATH names none of.
 // The exit code is the program's; 0 when there is nothing to run.
 #include <ctype.h>
 #include <dirent.h>
@@ -43,6 +45,8 @@ namespace {
 const int NotFound = 1;
 const int CannotStart = 127;
 const int NothingToZip = 12;   // what zip and PKZIP give for "nothing to do"
+// Where host programs are when PATH holds DOS folders.
+const char* const HostDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -190,13 +194,24 @@ bool ApplyRedirects(const Drives& drives, const std::vector<Redirect>& redirects
 
 // --- finding the program ------------------------------------------------------------
 
+bool IsDosPath(const std::string& s) {
+    return s.find(';') != std::string::npos || s.find('\\') != std::string::npos ||
+           (s.size() >= 2 && s[1] == ':');
+}
+
+// The host's own search list: PATH unless it holds DOS folders.
+std::string HostPath() {
+    const char* path = getenv("PATH");
+    if (!path) return HostDefaultPath;
+    return IsDosPath(path) ? HostDefaultPath : path;
+}
+
 std::vector<std::string> SearchFolders(const Drives& drives) {
     std::vector<std::string> folders{drives.Cwd()};
     const char* path = getenv("PATH");
     if (!path) return folders;
     std::string s = path;
-    const bool dos = s.find(';') != std::string::npos || s.find('\\') != std::string::npos ||
-                     (s.size() >= 2 && s[1] == ':');
+    const bool dos = IsDosPath(s);
     const char sep = dos ? ';' : ':';
     size_t at = 0;
     while (at <= s.size()) {
@@ -250,7 +265,24 @@ int WaitFor(pid_t child) {
     return CannotStart;
 }
 
-// Runs argv[0] (searched on the host PATH when `search`) and gives its exit code.
+// execvp over the host's own search list, whatever PATH holds.
+void ExecOnHostPath(char** args) {
+    const std::string list = HostPath();
+    int found = ENOENT;
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t end = list.find(':', at);
+        if (end == std::string::npos) end = list.size();
+        const std::string folder = end > at ? list.substr(at, end - at) : ".";
+        execv(Join(folder, args[0]).c_str(), args);
+        if (errno != ENOENT && errno != ENOTDIR) found = errno;
+        at = end + 1;
+    }
+    errno = found;
+}
+
+// Runs argv[0] (searched on the host's folders when `search`) and gives its exit code.
+// A host program gets the host's search list as its PATH.
 int Spawn(const std::vector<std::string>& argv, bool search) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -264,8 +296,10 @@ int Spawn(const std::vector<std::string>& argv, bool search) {
     if (child == 0) {
         sigaction(SIGINT, &oldInt, nullptr);
         sigaction(SIGQUIT, &oldQuit, nullptr);
+        const std::string hostPath = HostPath();
+        setenv("PATH", hostPath.c_str(), 1);
         if (search)
-            execvp(args[0], args.data());
+            ExecOnHostPath(args.data());
         else
             execv(args[0], args.data());
         fprintf(stderr, "vtcmd: cannot start %s: %s\n", args[0], strerror(errno));

@@ -2,9 +2,10 @@
 current folder of a DOS drive mapped by VANTRELL_DRIVES."""
 import os
 import shutil
+import subprocess
 import unittest
 
-from toolslib import read, run, scratch, tool, write
+from toolslib import BUILD, read, run, scratch, tool, write
 
 VTCMD = tool("vtcmd")
 
@@ -155,6 +156,38 @@ class PkzipStandIn(unittest.TestCase):
         self.assertEqual((r.stdout, r.stderr), ("", ""))
         self.assertNotEqual(r.returncode, 0)
         self.assertFalse(os.path.exists(os.path.join(self.c, "OLD-CFG.ZIP")))
+
+    def test_dos_path_still_finds_zip_and_host_tools(self):
+        # A DOS PATH names no host folder: zip, and what scripts call, come from the host's own.
+        write(os.path.join(self.c, "VANTREL.AUT"), b"cfg")
+        script(os.path.join(self.c, "UP.EXE"), "echo abc | tr a-z A-Z")
+        for path in ("C:\\DOS;C:\\BIN", "C:\\DOS"):
+            with self.subTest(path=path):
+                env = dict(self.env, PATH=path)
+                r = run(VTCMD, "/c", "PKZIP", "OLD-CFG.ZIP", "*.AUT", cwd=self.c, env=env)
+                self.assertEqual((r.returncode, r.stderr), (0, ""))
+                self.assertEqual(self.listed(), ["VANTREL.AUT"])
+                os.unlink(os.path.join(self.c, "OLD-CFG.ZIP"))
+                r = run(VTCMD, "/c", "UP", cwd=self.c, env=env)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "ABC\n", ""))
+
+    def test_upgrade_with_a_dos_path_makes_its_backup(self):
+        sample = os.path.join(BUILD, "sample")
+        download = os.path.join(self.c, "DOWNLOAD")
+        os.mkdir(download)
+        for name in ("VE170DO.EXE", "VE170DO.ZIP"):
+            shutil.copy(os.path.join(sample, name), download)
+        shutil.copy(VTCMD, os.path.join(self.c, "COMMAND.COM"))
+        env = dict(self.env, COMSPEC="C:\\COMMAND.COM", PATH="C:\\DOS;C:\\BIN")
+        f10 = "\x1b[21~"
+        for keys in ("xAGREE\r" + f10 + "C:\\VT" + f10, "xAGREE\r" + f10 + f10):
+            r = subprocess.run([os.path.join(download, "VE170DO.EXE")], input=keys.encode(),
+                               cwd=download, env=env, capture_output=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn(b"cannot start", r.stderr)
+        self.assertEqual(self.listed(os.path.join("VT", "OLD-CFG.ZIP")), ["VANTREL.AUT"])
+        export = read(os.path.join(self.c, "VT", "VANTREL.AUT"))
+        self.assertIn(b"Home=C:\\VT\r\n", export)
 
     def test_a_real_pkzip_on_the_path_is_used(self):
         script(os.path.join(self.c, "PKZIP.EXE"), 'echo real "$@"')
