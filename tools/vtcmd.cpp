@@ -445,9 +445,9 @@ bool IsPkzip(const std::string& name) {
     return file == "PKZIP" || file == "PKZIP.EXE" || file == "PKZIP.COM";
 }
 
-int Usage() {
-    fprintf(stderr, "usage: vtcmd /c COMMAND [ARGS...] [>FILE]\n");
-    return 2;
+int Usage(FILE* to = stderr) {
+    fprintf(to, "usage: vtcmd /c COMMAND [ARGS...] [>FILE|>>FILE|<FILE]\n");
+    return to == stdout ? 0 : 2;
 }
 
 }  // namespace
@@ -457,6 +457,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) return 0;
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) return Usage(stdout);
     if (line.compare(start, 2, "/c") != 0 && line.compare(start, 2, "/C") != 0) return Usage();
 
     Command command;
