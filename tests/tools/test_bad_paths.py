@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from toolslib import NAMES, SAMPLE, read, run, scratch, tool, write
+from toolslib import NAMES, read, run, scratch, tool, write
 
 VTPACK, VTSTAMP, VTSAMPLE, VTCMD = tool("vtpack"), tool("vtstamp"), tool("vtsample"), tool("vtcmd")
 
