@@ -39,6 +39,7 @@
 #include "platform/host/drives.h"
 #include "platform/host/host.h"
 #include "platform/text.h"
+#include "tools/toolfile.h"
 
 namespace {
 
@@ -180,8 +181,16 @@ bool ApplyRedirects(const Drives& drives, const std::vector<Redirect>& redirects
             error = "invalid drive in " + r.target;
             return false;
         }
-        const int flags = r.op == "<" ? O_RDONLY : O_WRONLY | O_CREAT | (r.op == ">>" ? O_APPEND : O_TRUNC);
-        int fd = open(host.c_str(), flags, 0644);
+        int fd = -1;
+        if (host == "/dev/null") {
+            fd = open(host.c_str(), r.op == "<" ? O_RDONLY : O_WRONLY);
+        } else if (r.op == "<") {
+            if (!OpenInput(host, fd, error)) return false;
+        } else {
+            // Only a plain, writable file is written: no device, FIFO or link.
+            if (!MayReplace(host, error)) return false;
+            fd = open(host.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | (r.op == ">>" ? O_APPEND : O_TRUNC), 0644);
+        }
         if (fd < 0) {
             error = "cannot open " + r.target + ": " + strerror(errno);
             return false;
@@ -413,6 +422,11 @@ int ZipStandIn(const Drives& drives, const std::vector<std::string>& args) {
     std::string archiveHost;
     if (!drives.Resolve(archive, archiveHost)) {
         fprintf(stderr, "vtcmd: invalid drive in %s\n", archive.c_str());
+        return 1;
+    }
+    std::string error;
+    if (!MayReplace(archiveHost, error)) {
+        fprintf(stderr, "vtcmd: %s\n", error.c_str());
         return 1;
     }
     if (patterns.empty()) patterns.push_back("*.*");
