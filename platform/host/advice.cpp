@@ -20,15 +20,16 @@ void AdviceFileDated() { ++g_dated; }
 static void Say(const char* z) { TextAddZ(g_say, z); }
 static void SayNumber(int32_t n) { TextAddLong(g_say, n); }
 
-// The console line that ended the run is the row above the cursor.
+// The console line that ended the run ends on the row above the cursor; a
+// long one written late in a row runs on from the row before.
 static bool LastLineHas(const char* text) {
     uint8_t row, column;
     BiosGetCursorPos(row, column);
     const uint16_t segment = (BiosEquipment() & 0x30) == 0x30 ? 0xB000 : 0xB800;
-    for (uint16_t at = 0; row > 0 && at < 80; ++at) {
+    const uint16_t first = row > 1 ? (row - 2) * 80 : 0, end = row * 80;
+    for (uint16_t at = first; at < end; ++at) {
         uint16_t i = 0;
-        while (text[i] && at + i < 80 &&
-               VideoPeek(segment, static_cast<uint16_t>(((row - 1) * 80 + at + i) * 2)) == static_cast<uint8_t>(text[i]))
+        while (text[i] && at + i < end && VideoPeek(segment, static_cast<uint16_t>((at + i) * 2)) == static_cast<uint8_t>(text[i]))
             ++i;
         if (!text[i]) return true;
     }
@@ -67,10 +68,9 @@ static void RefusalAdvice(int refusal, const char* release) {
     if (!release || stat(release, &st) != 0) return;
     const int32_t size = static_cast<int32_t>(st.st_size);
     if (refusal == Unopenable) {
-        if (IsWriteProtected(st)) {
-            Say("needs write access: chmod u+w ");
-            Say(release);
-        }
+        Say(IsWriteProtected(st) ? "needs write access: chmod u+w "
+                                 : "cannot be opened for reading and writing: chmod u+rw ");
+        Say(release);
         return;
     }
     if (refusal == NoRoom) {

@@ -2,6 +2,8 @@
 installation: the console line on standard output as DOS has it, then one line
 on standard error with the cause found on the host and what to do."""
 import os
+import shutil
+import subprocess
 import unittest
 
 from runlib import Drive, fresh_install_keys, ESC
@@ -71,6 +73,25 @@ class Refusals(unittest.TestCase):
                 self.refused(d, line, advice.format(exe=exe, c=os.path.realpath(d.c)),
                              args=["/?"] if what == "a parameter" else (),
                              env={"VANTRELL_FREE": "1000"} if what == "no room" else None)
+
+    def test_a_release_file_another_user_owns(self):
+        if os.geteuid() != 0 or not shutil.which("setpriv"):
+            self.skipTest("needs root and setpriv to run the installer as another user")
+        d = Drive(self)
+        exe = os.path.realpath(os.path.join(d.download, "VE170DO.EXE"))
+        for top, dirs, _ in os.walk(d.root):
+            for name in dirs:
+                os.chmod(os.path.join(top, name), 0o755)
+        os.chmod(d.root, 0o755)
+        os.chmod(exe, 0o755)   # writable by its owner, root, and not by the one who runs it
+        r = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", exe],
+                           cwd=d.download, capture_output=True,
+                           env=dict(os.environ, VANTRELL_DRIVES="C=" + d.c))
+        if r.returncode == 126 or b"Permission denied" in r.stderr and not r.stdout:
+            self.skipTest("the build folder is not open to other users: %s" % r.stderr)
+        self.assertEqual((r.returncode, r.stdout), (200, b"Unable to open release file\n"))
+        self.assertEqual(r.stderr.decode(), ADVICE + "cannot be opened for reading and writing: "
+                         "chmod u+rw %s.\n" % exe)
 
     def test_an_invalid_file_of_the_right_length_is_not_called_short(self):
         d = Drive(self)
