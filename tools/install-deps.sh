@@ -12,7 +12,7 @@
 # A list names one package per line (# starts a comment). @CLANG@ stands for
 # the major version of the clang on the machine, or of the one apt would install.
 set -e
-self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
+self=$(cd "$(dirname "$0")" && pwd)/${0##*/}
 cd "$(dirname "$self")/.."
 case ${1:-test} in
     demo) lists="tools/demo-packages.txt" ;;
