@@ -41,10 +41,12 @@ void CatchEndingSignals() {
     static bool caught = false;
     if (caught) return;
     caught = true;
-    struct sigaction action {};
+    struct sigaction action {}, old {};
     action.sa_handler = RemoveTemps;
     sigfillset(&action.sa_mask);
-    for (int s : EndingSignals) sigaction(s, &action, nullptr);
+    // A signal the tool was started to ignore (nohup, a background job) stays ignored.
+    for (int s : EndingSignals)
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);
 }
 
 // Signals held while a temporary file and its slot come and go together.
