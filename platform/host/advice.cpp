@@ -124,6 +124,8 @@ void AdviseAtExit(uint8_t code, const char* release) {
             break;
         }
     if (g_say.len == start) return;
-    Say(".\n");
+    Say(".");
+    // A text holds 255 characters: the line end comes apart, so a long path cannot cut it off.
     (void)!write(2, g_say.c, g_say.len);
+    (void)!write(2, "\n", 1);
 }
