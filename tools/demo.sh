@@ -91,7 +91,8 @@ esac
 if [ -n "$home" ] && [ -n "$(find "$home/VANTREL.INS" -newer "$drive/$marker" 2>/dev/null)" ]; then
     echo "Vantrell is installed in $installed ($home)."
     echo "Start it as the DOS prompt would, through the demo's command interpreter:"
-    echo "    (cd '$home' && VANTRELL_DRIVES='C=$drive' '$drive/COMMAND.COM' /c VT)"
+    echo "    cd '$home'"
+    echo "    VANTRELL_DRIVES='C=$drive' ../COMMAND.COM /c VT"
     echo "Run $again again to upgrade it."
 fi
 exit "$status"

@@ -38,7 +38,8 @@ class Demo(unittest.TestCase):
         self.assertEqual(advice[0], "Vantrell is installed in C:\\VT (%s)." % home)
         self.assertEqual(advice[-1], "Run sh %s again to upgrade it." % os.path.join(SOURCE, "tools", "demo.sh"))
         # The start command it gives runs the installed product.
-        started = subprocess.run(["sh", "-c", advice[2]], capture_output=True, text=True)
+        started = subprocess.run(["sh", "-c", advice[2] + " && " + advice[3]], capture_output=True,
+                                 text=True)
         self.assertEqual(started.returncode, 0, started.stderr)
         self.assertTrue(started.stdout.startswith("Vantrell 1.70 (sample) is running in C:\\VT\n"),
                         started.stdout)
