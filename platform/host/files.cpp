@@ -1,6 +1,7 @@
 // DOS file handles over host file descriptors. The read-only rules are checked
 // here from the attributes, since as root the kernel would allow everything.
 #include "platform/dos.h"
+#include "platform/host/advice.h"
 #include "platform/host/attributes.h"
 #include "platform/host/drives.h"
 #include "platform/host/files.h"
@@ -180,6 +181,7 @@ int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     s->stamp.tv_nsec = 0;
     s->stamped = true;
     ApplyStamp(*s);
+    AdviceFileDated();
     return 0;
 }
 

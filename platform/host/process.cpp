@@ -1,5 +1,6 @@
 // The program, its environment, child programs, exit and the start command.
 #include "platform/dos.h"
+#include "platform/host/advice.h"
 #include "platform/host/disk.h"
 #include "platform/host/drives.h"
 #include "platform/host/files.h"
@@ -252,6 +253,8 @@ static bool RunStartCommand(bool outputIsTerminal) {
 void DosExit(uint8_t code) {
     if (HostExitHook) HostExitHook(code);
     HostTerminalFinish();
+    char release[HostPathMax];
+    AdviseAtExit(code, ProgramFile(release) ? release : nullptr);
     // Keys typed at a terminal are what the ring stands for; from a pipe they stay in the dump.
     if (code == 0 && isatty(0))
         while (RunStartCommand(HostInteractive())) {
