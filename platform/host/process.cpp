@@ -22,11 +22,6 @@ static char g_programPath[HostPathMax];   // empty: the running executable
 
 void HostSetParamCount(uint8_t count) { g_paramCount = count; }
 
-void HostSetProgramPath(const char* hostPath) {
-    g_programPath[0] = 0;
-    if (hostPath && strlen(hostPath) < sizeof g_programPath) strcpy(g_programPath, hostPath);
-}
-
 static void Say(const char* text) { (void)!write(2, text, strlen(text)); }
 
 // The host file of the running program; false when it cannot be told.
@@ -39,6 +34,19 @@ static bool ProgramFile(char* host) {
     if (n <= 0) return false;
     host[n] = 0;
     return true;
+}
+
+// DOS names the program in upper case; that name must lead back to this very
+// file (and folder) even where a case variant of it lies beside it.
+static void PreferProgramFile() {
+    char host[HostPathMax];
+    PreferHostPath(PreferProgram, ProgramFile(host) ? host : nullptr);
+}
+
+void HostSetProgramPath(const char* hostPath) {
+    g_programPath[0] = 0;
+    if (hostPath && strlen(hostPath) < sizeof g_programPath) strcpy(g_programPath, hostPath);
+    PreferProgramFile();
 }
 
 // A closed standard descriptor would go to the next file opened: the release
@@ -55,6 +63,7 @@ static void FillStandardFds() {
 static void RequireShortName() {
     char host[HostPathMax];
     if (!ProgramFile(host)) return;
+    PreferHostPath(PreferProgram, host);
     const char* name = host;
     for (const char* p = host; *p; ++p)
         if (*p == '/') name = p + 1;
@@ -82,9 +91,9 @@ static uint8_t CountParams(int argc, char** argv) {
 
 void HostStart(int argc, char** argv) {
     FillStandardFds();
+    DrivesReset();
     RequireShortName();
     g_paramCount = CountParams(argc, argv);
-    DrivesReset();
     DrivesFromList(getenv("VANTRELL_DRIVES"));
     FreeSpaceFromEnv();
     char cwd[HostPathMax];
@@ -97,7 +106,7 @@ void HostReset() {
     DrivesReset();
     HostSetFreeSpace(-1);
     g_paramCount = 0;
-    g_programPath[0] = 0;
+    HostSetProgramPath(nullptr);
     HostScreenReset();
     HostKeyboardReset();
 }
