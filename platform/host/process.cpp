@@ -22,6 +22,14 @@ static char g_programPath[HostPathMax];   // empty: the running executable
 
 void HostSetParamCount(uint8_t count) { g_paramCount = count; }
 
+static void PreferProgramFile();
+
+void HostSetProgramPath(const char* hostPath) {
+    g_programPath[0] = 0;
+    if (hostPath && strlen(hostPath) < sizeof g_programPath) strcpy(g_programPath, hostPath);
+    PreferProgramFile();
+}
+
 static void Say(const char* text) { (void)!write(2, text, strlen(text)); }
 
 // The host file of the running program; false when it cannot be told.
@@ -41,12 +49,6 @@ static bool ProgramFile(char* host) {
 static void PreferProgramFile() {
     char host[HostPathMax];
     PreferHostPath(PreferProgram, ProgramFile(host) ? host : nullptr);
-}
-
-void HostSetProgramPath(const char* hostPath) {
-    g_programPath[0] = 0;
-    if (hostPath && strlen(hostPath) < sizeof g_programPath) strcpy(g_programPath, hostPath);
-    PreferProgramFile();
 }
 
 // A closed standard descriptor would go to the next file opened: the release
