@@ -167,6 +167,21 @@ class TheStartedFile(unittest.TestCase):
                 if os.path.dirname(beside) != os.path.dirname(exe):
                     self.assertFalse(os.path.exists(os.path.join(os.path.dirname(beside), "VANTREL.INS")))
 
+    def test_a_release_file_reached_through_a_link_is_read(self):
+        # Started through a link in C:\DOWNLOAD to the file kept elsewhere, in the drive or not.
+        for place in ("C/STORE", "elsewhere"):
+            with self.subTest(place):
+                d = Drive(self)
+                store = os.path.join(d.root, place)
+                os.makedirs(store)
+                real = os.path.join(store, "VE170DO.EXE")
+                os.rename(os.path.join(d.download, "VE170DO.EXE"), real)
+                os.symlink(real, os.path.join(d.download, "VE170DO.EXE"))
+                r = d.run(fresh_install_keys())
+                self.assertEqual(r.returncode, 0, r.stderr)
+                for n in PAYLOAD:
+                    self.assertEqual(read(d.path("VT", n)), read(os.path.join(FILES, n)), n)
+
 
 if __name__ == "__main__":
     import sys
