@@ -256,7 +256,7 @@ void PreferHostPath(int which, const char* hostPath) {
 // The preferred spelling of name (n bytes, any case) in the folder dir, or nullptr.
 static const char* Preferred(const char* dir, size_t dirLen, const char* name, size_t n) {
     for (const char* p : g_prefer) {
-        if (!p[0] || strncmp(p, dir, dirLen) != 0 || p[dirLen] != '/') continue;
+        if (strncmp(p, dir, dirLen) != 0 || p[dirLen] != '/') continue;
         const char* c = p + dirLen + 1;
         size_t i = 0;
         while (i < n && UpperAscii(c[i]) == UpperAscii(name[i])) ++i;
@@ -369,10 +369,13 @@ static int Walk(Resolved& r, size_t len, const char* p, const char* end, LastLin
     }
     r.path[len] = 0;
     const char* host = len ? r.path : "/";
-    struct stat st = {};
-    if (r.link) r.exists = true;
-    else if (!missing) r.exists = lstat(host, &st) == 0;
-    r.directory = r.exists && !r.link && S_ISDIR(st.st_mode);
+    struct stat st;
+    if (r.link) {
+        r.exists = true;
+    } else if (!missing && lstat(host, &st) == 0) {
+        r.exists = true;
+        r.directory = S_ISDIR(st.st_mode);
+    }
     if (!len) strcpy(r.path, "/");
     if (trailing && !r.directory) return DosErrPathNotFound;
     // A device needs its folder to exist, as in "IF EXIST DIR\NUL".
@@ -394,7 +397,7 @@ int ResolveIn(uint8_t drive, const char* folder, const char* name, Resolved& r) 
     if (!DriveMapped(drive) || len >= HostPathMax) return DosErrPathNotFound;
     memcpy(r.path, folder, len + 1);
     r.drive = drive;
-    return Walk(r, strcmp(folder, "/") == 0 ? 0 : len, name, name + strlen(name), FollowLastLink);
+    return Walk(r, len == 1 ? 0 : len, name, name + strlen(name), FollowLastLink);   // the host root is ""
 }
 
 int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath, LastLink last) {
