@@ -105,10 +105,12 @@ public:
     }
 
     // The host path of a DOS name; false for a drive that is not mapped or a
-    // folder on the way that is not there.
-    bool Resolve(const std::string& name, std::string& host) const {
+    // folder on the way that is not there (or that leads out of the drive).
+    // Writers keep a link in the last part as itself; MayReplace then names it
+    // and refuses, so nothing is written through one.
+    bool Resolve(const std::string& name, std::string& host, LastLink last = FollowLastLink) const {
         static Resolved r;
-        if (ResolveDos(name.c_str(), r) != 0) return false;
+        if (ResolveDos(name.c_str(), r, false, last) != 0) return false;
         host = r.path;
         return true;
     }
@@ -177,8 +179,9 @@ bool ApplyRedirects(const Drives& drives, const std::vector<Redirect>& redirects
     for (const Redirect& r : redirects) {
         if (IsDevice(r.target, "CON")) continue;
         std::string host = "/dev/null";
-        if (!IsDevice(r.target, "NUL") && !drives.Resolve(r.target, host)) {
-            error = "invalid drive in " + r.target;
+        const bool in = r.op == "<";
+        if (!IsDevice(r.target, "NUL") && !drives.Resolve(r.target, host, in ? FollowLastLink : KeepLastLink)) {
+            error = "cannot use " + r.target;
             return false;
         }
         int fd = -1;
@@ -420,8 +423,8 @@ int ZipStandIn(const Drives& drives, const std::vector<std::string>& args) {
     size_t sep = archive.find_last_of("\\/:");
     if (archive.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos) archive += ".ZIP";
     std::string archiveHost;
-    if (!drives.Resolve(archive, archiveHost)) {
-        fprintf(stderr, "vtcmd: invalid drive in %s\n", archive.c_str());
+    if (!drives.Resolve(archive, archiveHost, KeepLastLink)) {
+        fprintf(stderr, "vtcmd: cannot write %s\n", archive.c_str());
         return 1;
     }
     std::string error;
@@ -441,7 +444,8 @@ int ZipStandIn(const Drives& drives, const std::vector<std::string>& args) {
         TextSetZ(pattern, given.c_str());
         for (bool more = DosFindFirst(pattern, 0, rec); more; more = DosFindNext(rec)) {
             std::string path;
-            if (!drives.Resolve(dirPart + rec.name, path) || Canonical(path) == Canonical(archiveHost))
+            // The entry under its own name: a link the search showed lies in the drive.
+            if (!drives.Resolve(dirPart + rec.name, path, KeepLastLink) || Canonical(path) == Canonical(archiveHost))
                 continue;
             if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
         }

@@ -175,6 +175,29 @@ class PkzipStandIn(unittest.TestCase):
                 self.assertEqual(self.pkzip("PKZIP T.ZIP " + pattern).returncode, 0)
                 self.assertEqual(self.listed("T.ZIP"), expected)
 
+    def test_links_are_archived_only_inside_the_drive_and_never_written(self):
+        outside = scratch(self, "outside-")
+        secret, old = os.path.join(outside, "SECRET.AUT"), os.path.join(outside, "OLD.ZIP")
+        write(secret, b"not on the drive")
+        write(old, b"someone else's archive")
+        write(os.path.join(self.c, "A.AUT"), b"a")
+        write(os.path.join(self.c, "real.txt"), b"in")
+        os.symlink("real.txt", os.path.join(self.c, "IN.AUT"))
+        os.symlink(secret, os.path.join(self.c, "OUT.AUT"))
+        self.assertEqual(self.pkzip("PKZIP OLD-CFG.ZIP *.AUT").returncode, 0)
+        self.assertEqual(self.listed(), ["A.AUT", "IN.AUT"])
+        # An archive name that is a link is refused, whatever it names.
+        os.symlink(old, os.path.join(self.c, "LINKED.ZIP"))
+        r = self.pkzip("PKZIP LINKED.ZIP *.AUT")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("LINKED.ZIP is a symbolic link, not a file", r.stderr)
+        self.assertEqual(read(old), b"someone else's archive")
+        # So is an output redirected onto a link.
+        r = self.pkzip("PKZIP NEW.ZIP *.AUT >LINKED.ZIP")
+        self.assertNotEqual(r.returncode, 0)
+        self.assertEqual(read(old), b"someone else's archive")
+        self.assertEqual(read(secret), b"not on the drive")
+
     def test_no_matching_files_makes_no_archive(self):
         r = self.pkzip("PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL")
         self.assertEqual((r.stdout, r.stderr), ("", ""))
