@@ -185,6 +185,8 @@ static void RunChild(const char* program, const Text& params, const char* startC
     if (pid == 0) {
         signal(SIGINT, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);   // ignored here, which a program would inherit
+        signal(SIGXFSZ, SIG_DFL);
         // Keys that arrive through a pipe belong to the installer, not to its children.
         if (!isatty(0)) {
             int null = open("/dev/null", O_RDONLY);

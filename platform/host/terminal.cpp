@@ -328,15 +328,24 @@ void OnStop(int sig) {
     errno = savedErrno;
 }
 
+// Every signal whose default action ends the process, but for the two that
+// stand for a failed write: ignored, the write fails and is reported as short.
+const int FatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGBUS,
+                            SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,  SIGUSR1,
+                            SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                            SIGPWR,  SIGSTKFLT};
+
 void InstallSignals() {
-    static const int fatal[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                SIGBUS,  SIGFPE, SIGILL, SIGABRT};
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
+    sa.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &sa, nullptr);
+    sigaction(SIGXFSZ, &sa, nullptr);
     sa.sa_handler = OnFatalSignal;
     sa.sa_flags = SA_RESETHAND;
-    for (int sig : fatal) sigaction(sig, &sa, nullptr);
+    for (int sig : FatalSignals) sigaction(sig, &sa, nullptr);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
     sa.sa_flags = 0;   // no SA_RESTART: these wake a waiting poll (for the repaint)
     sa.sa_handler = OnWinch;
     sigaction(SIGWINCH, &sa, nullptr);
