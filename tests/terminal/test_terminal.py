@@ -166,7 +166,9 @@ class Terminal(unittest.TestCase):
         for keys, shown in [(["F10"], "key   0  68"), (["Escape"], "key  27   0"),
                             (["Up"], "key   0  72"), (["Home"], "key   0  71"),
                             (["BSpace"], "key   8   0"), (["-l", "─"], "key 196   0"),
-                            (["-l", "é"], "key 130   0"), (["C-c"], "key   3   0")]:
+                            (["-l", "é"], "key 130   0"), (["C-c"], "key   3   0"),
+                            # Alt+0 and Esc 0 typed together: F10 where the terminal keeps it.
+                            (["M-0"], "key   0  68"), (["-H", "1b", "31"], "key   0  59")]:
             t.keys(*keys)
             t.wait_for(lambda: t.line(22).startswith(shown), shown)
 
