@@ -87,6 +87,29 @@ void Pump(int waitMs, bool mayWait) {
 // Sleeps at most ms; the signal of a resize (or a continue) ends it early.
 void WaitForResize(int ms) { poll(nullptr, 0, ms); }
 
+// While the notice hides the page, typed bytes are only looked at: Ctrl+C,
+// or an Esc with nothing after it, ends the run as a cancel; the rest wait
+// undecoded for the page. (No sequence or UTF-8 character holds these bytes.)
+void Hold(int waitMs) {
+    uint8_t& count = Parser.count;
+    if (count == KeyParserSize) {
+        WaitForResize(waitMs);   // the rest waits in the terminal
+        return;
+    }
+    bool escLast = count > 0 && Parser.bytes[count - 1] == 0x1B;
+    int fd = TerminalInputFd();
+    pollfd p = {fd, POLLIN, 0};
+    int r = poll(&p, 1, escLast ? EscapeWaitMs : waitMs);
+    if (r == 0 && escLast) TerminalCancel();
+    if (r <= 0) return;
+    ssize_t n = read(fd, Parser.bytes + count, KeyParserSize - count);
+    if (n == 0) Ended = true;
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i)
+        if (Parser.bytes[count++] == 3) TerminalCancel();
+    LastInputMs = TerminalNowMs();
+}
+
 void Refill() {
     uint8_t buf[KeyParserSize];
     size_t room = KeyParserSize - Parser.count;
@@ -159,7 +182,7 @@ bool BiosKeyWaiting() {
     if (KeySource == TerminalKeys) {
         TerminalRaw();
         if (TerminalKeysHeld()) {   // no key until the page can be seen
-            if (EmptyTests) WaitForResize(RepeatWaitMs);
+            Hold(EmptyTests ? RepeatWaitMs : 0);
             EmptyTests = 1;
             return false;
         }
@@ -194,7 +217,7 @@ uint8_t DosReadConsole() {
         TerminalRaw();
         while (RingEmpty() || TerminalKeysHeld()) {
             if (Ended) TerminalGiveUp(NoMoreKeys);
-            if (TerminalKeysHeld()) WaitForResize(IdleWaitMs);
+            if (TerminalKeysHeld()) Hold(IdleWaitMs);
             else Pump(IdleWaitMs, true);
             TerminalFlush();   // a resize wants its repaint while we wait
         }

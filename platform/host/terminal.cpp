@@ -18,6 +18,7 @@
 #include "platform/host/terminal.h"
 #include "platform/host/video.h"
 #include "platform/keyring.h"
+#include "platform/kit.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void Measure() {
             o = PutDecimal(o, ws.ws_col);
             *o++ = 'x';
             o = PutDecimal(o, ws.ws_row);
-            o = Put(o, ".\r\n");
+            o = Put(o, ".\r\nEsc or Ctrl+C cancels the installation; other keys wait.\r\n");
             WriteAll(ShowFd, Frame, static_cast<size_t>(o - Frame));
         }
     }
@@ -150,7 +151,7 @@ void Repaint() {
 void LeaveScreen(bool belowPage) {
     char* o = Put(Frame, "\x1b[0m\x1b[?25h");
     if (TooSmall) {
-        o = Put(o, "\r\n");
+        // The notice ends with a line end: the shell goes on below it.
     } else if (belowPage) {
         o = Put(o, "\x1b[25;1H\r\n");
     } else {
@@ -345,7 +346,8 @@ void InstallSignals() {
     sa.sa_handler = OnFatalSignal;
     sa.sa_flags = SA_RESETHAND;
     for (int sig : FatalSignals) sigaction(sig, &sa, nullptr);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
+    // The real-time signals; the C library refuses the two it keeps for itself.
+    for (int sig = 32; sig < _NSIG; ++sig) sigaction(sig, &sa, nullptr);
     sa.sa_flags = 0;   // no SA_RESTART: these wake a waiting poll (for the repaint)
     sa.sa_handler = OnWinch;
     sigaction(SIGWINCH, &sa, nullptr);
@@ -535,6 +537,19 @@ void HostTerminalResume() {
 }
 
 void HostTerminalFinish() { Finish(false); }
+
+// The user cannot see which page Esc would act on, nor tell the run apart
+// from a hung one: the notice's way out is the cancel itself.
+void TerminalCancel() {
+    static const char line[] = "Vantrell installation cancelled.";
+    KitClearWindow();
+    BiosSetCursorType(VideoMonoShown() ? 11 : 6, VideoMonoShown() ? 13 : 7);
+    KitOutLnZ(line);
+    // The page stays unseen, and so would the line: it goes under the notice.
+    WriteAll(ShowFd, line, sizeof line - 1);
+    WriteAll(ShowFd, "\r\n", 2);
+    DosExit(0);
+}
 
 void TerminalGiveUp(const char* line) {
     Finish(true);
