@@ -23,8 +23,6 @@ enum {
     PatientTests = 8,    // empty key-waiting tests before a pipe's next key comes
 };
 
-const char NoMoreKeys[] = "Installation stopped: no more keys in the input.";
-
 Source KeySource;
 KeyParser Parser;
 uint8_t* Given;
@@ -154,9 +152,7 @@ void KeyboardPoll() {
 }
 
 void HostKeyboardReset() {
-    free(Given);
-    Given = nullptr;
-    GivenSize = GivenUsed = 0;
+    GivenSize = GivenUsed = 0;   // HostSetKeys frees the copy when it makes the next
     KeySource = NoKeys;
     KeyParserClear(Parser);
     Ended = false;
@@ -168,6 +164,7 @@ void HostKeyboardReset() {
 
 void HostSetKeys(const void* bytes, size_t n) {
     HostKeyboardReset();
+    free(Given);
     Given = static_cast<uint8_t*>(malloc(n ? n : 1));
     if (Given) memcpy(Given, bytes, n);
     GivenSize = Given ? n : 0;
@@ -196,11 +193,11 @@ bool BiosKeyWaiting() {
     if (EmptyTests < 255) ++EmptyTests;
     if (EmptyTests < PatientTests) return false;
     if (KeySource == TerminalKeys) {
-        if (Ended) TerminalGiveUp(NoMoreKeys);
+        if (Ended) TerminalOutOfKeys();
         return false;
     }
     EmptyTests = 0;
-    if (!FeedOne()) TerminalGiveUp(NoMoreKeys);
+    if (!FeedOne()) TerminalOutOfKeys();
     return true;
 }
 
@@ -216,13 +213,13 @@ uint8_t DosReadConsole() {
     if (KeySource == TerminalKeys) {
         TerminalRaw();
         while (RingEmpty() || TerminalKeysHeld()) {
-            if (Ended) TerminalGiveUp(NoMoreKeys);
+            if (Ended) TerminalOutOfKeys();
             if (TerminalKeysHeld()) Hold(IdleWaitMs);
             else Pump(IdleWaitMs, true);
             TerminalFlush();   // a resize wants its repaint while we wait
         }
     } else if (RingEmpty() && !FeedOne()) {
-        TerminalGiveUp(NoMoreKeys);
+        TerminalOutOfKeys();
     }
     uint8_t ch, scan;
     RingPop(ch, scan);

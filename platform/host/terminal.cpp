@@ -274,18 +274,14 @@ namespace {
 
 void OnWinch(int) { Resized = 1; }
 
-// With the default action in place: unblocked, the signal takes its course.
-void RaiseDefault(int sig) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-}
+// The stop handler, put back after each stop.
+struct sigaction StopAction;
 
 // The handlers make only async-signal-safe calls: open, write, close,
-// tcsetattr, tcflush, signal, sigprocmask, raise. After a fatal signal the
-// main code never resumes, so the shot may reuse the frame buffer.
+// tcsetattr, tcflush, sigaction, raise. They run with SA_RESETHAND and
+// SA_NODEFER, so a raise inside takes the default action at once. After a
+// fatal signal the main code never resumes, so the shot may reuse the frame
+// buffer.
 void OnFatalSignal(int sig) {
     if (Claimed) write(ShowFd, SignalRestore, sizeof SignalRestore - 1);
     if (RawOn) {
@@ -303,7 +299,7 @@ void OnFatalSignal(int sig) {
     }
     write(2, "\n", 1);
     TerminalShot();
-    RaiseDefault(sig);   // SA_RESETHAND has put the default action back
+    raise(sig);
 }
 
 // Continued after any stop: raw mode again, and the next flush repaints the
@@ -321,10 +317,9 @@ void OnStop(int sig) {
     int savedErrno = errno;
     if (Holding) write(ShowFd, SignalRestore, sizeof SignalRestore - 1);
     if (RawOn) tcsetattr(ModesFd, TCSANOW, &SavedModes);
-    signal(sig, SIG_DFL);
-    RaiseDefault(sig);
+    raise(sig);
     // Continued, or never stopped (an orphaned process group ignores the stop).
-    signal(sig, OnStop);
+    sigaction(sig, &StopAction, nullptr);
     OnContinue(sig);
     errno = savedErrno;
 }
@@ -344,7 +339,7 @@ void InstallSignals() {
     sigaction(SIGPIPE, &sa, nullptr);
     sigaction(SIGXFSZ, &sa, nullptr);
     sa.sa_handler = OnFatalSignal;
-    sa.sa_flags = SA_RESETHAND;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int sig : FatalSignals) sigaction(sig, &sa, nullptr);
     // The real-time signals; the C library refuses the two it keeps for itself.
     for (int sig = 32; sig < _NSIG; ++sig) sigaction(sig, &sa, nullptr);
@@ -353,8 +348,10 @@ void InstallSignals() {
     sigaction(SIGWINCH, &sa, nullptr);
     sa.sa_handler = OnContinue;
     sigaction(SIGCONT, &sa, nullptr);
-    sa.sa_handler = OnStop;
-    sigaction(SIGTSTP, &sa, nullptr);
+    StopAction = sa;
+    StopAction.sa_handler = OnStop;
+    StopAction.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(SIGTSTP, &StopAction, nullptr);
 }
 
 bool EnvSet(const char* name, const char* value) {
@@ -549,6 +546,43 @@ void TerminalCancel() {
     WriteAll(ShowFd, line, sizeof line - 1);
     WriteAll(ShowFd, "\r\n", 2);
     DosExit(0);
+}
+
+namespace {
+
+// The text of a run of cells, without the blanks around it, as UTF-8.
+char* PutCells(char* o, const uint8_t* cells, int n) {
+    while (n > 0 && (cells[(n - 1) * 2] == ' ' || cells[(n - 1) * 2] == 0)) --n;
+    int i = 0;
+    while (i < n && cells[i * 2] == ' ') ++i;
+    for (; i < n; ++i) o += Cp437ToUtf8(cells[i * 2], o);
+    return o;
+}
+
+}  // namespace
+
+// Which page waited, read from the screen: a framed page by its status line
+// (row 0) and its message line (row 21, inside the frame), the welcome
+// screen by its bottom line.
+void TerminalOutOfKeys() {
+    enum { StatusWidth = 68, MessageRow = 21 };
+    char line[128 + 2 * ScreenColumns * 3];
+    const uint8_t* s = VideoShown();
+    bool framed = s[2 * ScreenColumns * 2] == 0xDA;
+    char* o = Put(line, "Installation stopped: no more keys in the input.");
+    char* text = Put(o, " Waiting on the page [");
+    char* end = framed ? PutCells(text, s, StatusWidth)
+                       : PutCells(text, s + (ScreenRows - 1) * ScreenColumns * 2, ScreenColumns);
+    if (end != text) {
+        o = Put(end, "]");
+        text = Put(o, ", which says [");
+        end = framed ? PutCells(text, s + (MessageRow * ScreenColumns + 1) * 2, ScreenColumns - 2)
+                     : text;
+        o = end != text ? Put(end, "]") : o;
+        o = Put(o, ".");
+    }
+    *o = 0;
+    TerminalGiveUp(line);
 }
 
 void TerminalGiveUp(const char* line) {

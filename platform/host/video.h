@@ -29,6 +29,7 @@ int TerminalInputFd();          // -1 when standard input is not a terminal
 bool TerminalKeysHeld();        // the page does not fit the window: typed keys wait unread
 long TerminalNowMs();           // a monotonic clock
 [[noreturn]] void TerminalGiveUp(const char* line);   // restore, say why, exit 200
+[[noreturn]] void TerminalOutOfKeys();   // give up, naming the page that waited
 [[noreturn]] void TerminalCancel();   // Esc or Ctrl+C at the notice: ends the run as a cancel
 void TerminalShot();            // the screen into $VANTRELL_SCREENS, unless unchanged
 
