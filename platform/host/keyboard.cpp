@@ -147,6 +147,23 @@ void KeyboardStart() {
     Parser.fromPipe = KeySource == PipedKeys;
 }
 
+// Keys typed while a child program ran waited in the terminal under the
+// shell's modes, where Enter arrives as a line feed. They go into the ring
+// now, as the BIOS would have put them there meanwhile.
+void KeyboardAfterChild(bool enterAsLineFeed) {
+    int fd = TerminalInputFd();
+    pollfd p = {fd, POLLIN, 0};
+    uint8_t& count = Parser.count;
+    while (KeySource == TerminalKeys && count < KeyParserSize && poll(&p, 1, 0) > 0) {
+        ssize_t n = read(fd, Parser.bytes + count, KeyParserSize - count);
+        if (n <= 0) break;
+        for (; n > 0; --n, ++count)
+            if (enterAsLineFeed && Parser.bytes[count] == '\n') Parser.bytes[count] = '\r';
+    }
+    LastInputMs = TerminalNowMs();
+    PushKeys(false);
+}
+
 void KeyboardPoll() {
     if (KeySource == TerminalKeys && !TerminalKeysHeld()) Pump(0, false);
 }

@@ -247,7 +247,7 @@ void Finish(bool belowPage) {
     EchoFlush();
     if (RawOn) {
         SetRaw(false);
-        tcflush(ModesFd, TCIFLUSH);   // half-read sequences must not reach the shell
+        ioctl(ModesFd, TCFLSH, TCIFLUSH);   // half-read sequences must not reach the shell
     }
     WriteScreenDump();
     TerminalShot();
@@ -278,7 +278,7 @@ void OnWinch(int) { Resized = 1; }
 struct sigaction StopAction;
 
 // The handlers make only async-signal-safe calls: open, write, close,
-// tcsetattr, tcflush, sigaction, raise. They run with SA_RESETHAND and
+// tcsetattr, ioctl, sigaction, raise. They run with SA_RESETHAND and
 // SA_NODEFER, so a raise inside takes the default action at once. After a
 // fatal signal the main code never resumes, so the shot may reuse the frame
 // buffer.
@@ -286,7 +286,7 @@ void OnFatalSignal(int sig) {
     if (Claimed) write(ShowFd, SignalRestore, sizeof SignalRestore - 1);
     if (RawOn) {
         tcsetattr(ModesFd, TCSANOW, &SavedModes);
-        tcflush(ModesFd, TCIFLUSH);   // typed keys must not reach the shell
+        ioctl(ModesFd, TCFLSH, TCIFLUSH);   // typed keys must not reach the shell
     }
     static const char interrupted[] = "Installation interrupted.";
     static const char incomplete[] = " was left incomplete.";
@@ -529,7 +529,10 @@ void HostTerminalResume() {
     if (Finished) return;
     Suspended = false;
     Holding = Claimed;
-    if (RawBeforeSuspend) SetRaw(true);
+    if (RawBeforeSuspend) {
+        SetRaw(true);
+        KeyboardAfterChild(SavedModes.c_iflag & ICRNL);
+    }
     if (Claimed) Repaint();
 }
 

@@ -36,3 +36,4 @@ void TerminalShot();            // the screen into $VANTRELL_SCREENS, unless unc
 // keyboard.cpp
 void KeyboardStart();           // take keys from standard input from now on
 void KeyboardPoll();            // take what the terminal has typed, without waiting
+void KeyboardAfterChild(bool enterAsLineFeed);   // take what was typed while a child ran
