@@ -85,27 +85,33 @@ void Pump(int waitMs, bool mayWait) {
 // Sleeps at most ms; the signal of a resize (or a continue) ends it early.
 void WaitForResize(int ms) { poll(nullptr, 0, ms); }
 
+// Reads what the terminal has typed straight into the parser's bytes,
+// waiting up to waitMs for the first; how many came (0 for none).
+ssize_t ReadTyped(int waitMs) {
+    uint8_t& count = Parser.count;
+    pollfd p = {TerminalInputFd(), POLLIN, 0};
+    if (count == KeyParserSize || poll(&p, 1, waitMs) <= 0) return 0;
+    ssize_t n = read(p.fd, Parser.bytes + count, KeyParserSize - count);
+    if (n == 0) Ended = true;   // the terminal hung up
+    if (n <= 0) return 0;
+    count = static_cast<uint8_t>(count + n);
+    LastInputMs = TerminalNowMs();
+    return n;
+}
+
 // While the notice hides the page, typed bytes are only looked at: Ctrl+C,
 // or an Esc with nothing after it, ends the run as a cancel; the rest wait
 // undecoded for the page. (No sequence or UTF-8 character holds these bytes.)
 void Hold(int waitMs) {
-    uint8_t& count = Parser.count;
+    uint8_t count = Parser.count;
     if (count == KeyParserSize) {
         WaitForResize(waitMs);   // the rest waits in the terminal
         return;
     }
     bool escLast = count > 0 && Parser.bytes[count - 1] == 0x1B;
-    int fd = TerminalInputFd();
-    pollfd p = {fd, POLLIN, 0};
-    int r = poll(&p, 1, escLast ? EscapeWaitMs : waitMs);
-    if (r == 0 && escLast) TerminalCancel();
-    if (r <= 0) return;
-    ssize_t n = read(fd, Parser.bytes + count, KeyParserSize - count);
-    if (n == 0) Ended = true;
-    if (n <= 0) return;
-    for (ssize_t i = 0; i < n; ++i)
-        if (Parser.bytes[count++] == 3) TerminalCancel();
-    LastInputMs = TerminalNowMs();
+    if (ReadTyped(escLast ? EscapeWaitMs : waitMs) == 0 && escLast) TerminalCancel();
+    for (; count < Parser.count; ++count)
+        if (Parser.bytes[count] == 3) TerminalCancel();
 }
 
 void Refill() {
@@ -151,16 +157,10 @@ void KeyboardStart() {
 // shell's modes, where Enter arrives as a line feed. They go into the ring
 // now, as the BIOS would have put them there meanwhile.
 void KeyboardAfterChild(bool enterAsLineFeed) {
-    int fd = TerminalInputFd();
-    pollfd p = {fd, POLLIN, 0};
-    uint8_t& count = Parser.count;
-    while (KeySource == TerminalKeys && count < KeyParserSize && poll(&p, 1, 0) > 0) {
-        ssize_t n = read(fd, Parser.bytes + count, KeyParserSize - count);
-        if (n <= 0) break;
-        for (; n > 0; --n, ++count)
-            if (enterAsLineFeed && Parser.bytes[count] == '\n') Parser.bytes[count] = '\r';
-    }
-    LastInputMs = TerminalNowMs();
+    if (KeySource != TerminalKeys) return;
+    for (ssize_t n; (n = ReadTyped(0)) > 0;)
+        for (uint8_t* b = Parser.bytes + Parser.count - n; n > 0; --n, ++b)
+            if (enterAsLineFeed && *b == '\n') *b = '\r';
     PushKeys(false);
 }
 

@@ -44,6 +44,7 @@ bool Finished, Suspended, RawBeforeSuspend;
 bool TooSmall;
 volatile sig_atomic_t Holding;   // a page is shown: claimed, no child program, not finished
 bool ShownMono;
+char ShownShape;       // the cursor shape sent last: DECSCUSR '3' underline, '0' the terminal's own
 Presenter Shown;
 char Frame[FrameMax];
 char Echo[512];
@@ -52,8 +53,9 @@ bool EchoCR;
 long LastFrameMs;
 
 // Fixed bytes, so the signal handler needs no formatting: stop any sequence
-// (CAN), plain rendition, cursor shown, a fresh line below the page.
-const char SignalRestore[] = "\x18\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+// (CAN), plain rendition, the terminal's own cursor shape, cursor shown, a
+// fresh line below the page.
+const char SignalRestore[] = "\x18\x1b[0m\x1b[0 q\x1b[?25h\x1b[25;1H\r\n";
 
 void WriteAll(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -133,6 +135,14 @@ void Paint(const char* prefix) {
     bool visible;
     VideoCursor(row, column, visible);
     char* o = Put(Frame, prefix);
+    // DOS's underline where the BIOS cursor has its lines (blinking, as the
+    // adapter's cursor always does: DECSCUSR 3), else the terminal's own shape.
+    char shape = VideoCursorUnderline() ? '3' : '0';
+    if (visible && shape != ShownShape) {
+        o = Put(o, "\x1b[");
+        *o++ = ShownShape = shape;
+        o = Put(o, " q");
+    }
     o += PresentFrame(Shown, VideoShown(), mono, row, column, visible, o);
     WriteAll(ShowFd, Frame, static_cast<size_t>(o - Frame));
     LastFrameMs = TerminalNowMs();
@@ -141,6 +151,7 @@ void Paint(const char* prefix) {
 // Everything again: the notice when the window is too small, else the page.
 void Repaint() {
     Resized = 0;
+    ShownShape = '0';   // as the terminal was handed over (or was left by a resize)
     PresenterForget(Shown);
     Measure();
     if (!TooSmall) Paint("\x1b[0m\x1b[H\x1b[2J");
@@ -149,7 +160,7 @@ void Repaint() {
 // Hands the terminal back with the cursor at the DOS cursor, or on a line of
 // its own below the page.
 void LeaveScreen(bool belowPage) {
-    char* o = Put(Frame, "\x1b[0m\x1b[?25h");
+    char* o = Put(Frame, "\x1b[0m\x1b[0 q\x1b[?25h");
     if (TooSmall) {
         // The notice ends with a line end: the shell goes on below it.
     } else if (belowPage) {

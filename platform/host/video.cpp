@@ -76,6 +76,9 @@ void VideoCursor(uint8_t& row, uint8_t& column, bool& visible) {
     visible = start <= end && !(start & 0x20) && start < cellLines;
 }
 
+// Only the cell's lower lines: the underline that DOS shows.
+bool VideoCursorUnderline() { return BiosData[DataCursorType + 1] > (VideoMonoShown() ? 7 : 4); }
+
 void HostCursor(uint8_t& row, uint8_t& column, bool& visible) { VideoCursor(row, column, visible); }
 
 // The border has no counterpart on a terminal; it is only remembered.

@@ -17,6 +17,7 @@ bool VideoMonoShown();          // the equipment word selects the memory at B000
 const uint8_t* VideoShown();    // the memory the terminal shows
 void VideoReset();              // blanks in attribute 7, cursor home, colour
 void VideoCursor(uint8_t& row, uint8_t& column, bool& visible);
+bool VideoCursorUnderline();    // the cursor's start line lies in the cell's lower half
 
 // terminal.cpp
 void TerminalChanged();         // a shown cell changed: flush now and then

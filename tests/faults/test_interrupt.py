@@ -15,9 +15,9 @@ from faultlib import CHUNK, ESC, F10, OFFSET, PAYLOAD, SIZE, WAIT, Drive, ReadGa
     env_for, reported, screens, wait_for_screen
 from drainedpty import DrainedPty  # noqa: E402  (tests/support, put on the path by faultlib)
 
-# Plain rendition, cursor shown, a fresh line under the page (the pty adds a
-# carriage return of its own to the line feed).
-RESTORE = b"\x1b[0m\x1b[?25h\x1b[25;1H\r\r\n"
+# Plain rendition, the terminal's own cursor shape, cursor shown, a fresh line
+# under the page (the pty adds a carriage return of its own to the line feed).
+RESTORE = b"\x1b[0m\x1b[0 q\x1b[?25h\x1b[25;1H\r\r\n"
 
 
 PAGES = (("Press any key", "x"), ('Type "AGREE"', "AGREE\r"), ("CONTAINING RELEASE", ESC),

@@ -275,6 +275,53 @@ class Signals(unittest.TestCase):
                 self.assertEqual(term.pending_input(), b"")
 
 
+class CursorShape(unittest.TestCase):
+    """The BIOS cursor's underline is sent as DECSCUSR 3 (a blinking underline,
+    as the adapter's cursor blinks); the terminal's own shape (0) comes back
+    whenever the terminal is handed back: at exit, on a fatal signal, on a stop."""
+    UNDERLINE, OWN = b"\x1b[3 q", b"\x1b[0 q"
+
+    def start(self):
+        term = DrainedPty(self)
+        p = subprocess.Popen([PAINT], stdin=term.slave, stdout=term.slave,
+                             stderr=subprocess.PIPE)
+        self.addCleanup(p.kill)
+        term.wait_for(b"Terminal check", "page")
+        term.wait_for(self.UNDERLINE, "the underline shape")
+        self.assertLess(term.output.index(self.UNDERLINE), term.output.index(b"\x1b[?25h"))
+        return term, p
+
+    def after(self, term, mark):
+        return bytes(term.output[mark:])
+
+    def test_underline_while_shown_and_the_own_shape_after(self):
+        for ending in ("exit", "SIGTERM", "SIGUSR1", "stop"):
+            with self.subTest(ending=ending):
+                term, p = self.start()
+                mark = len(term.output)
+                if ending == "exit":
+                    term.type("q")
+                elif ending == "stop":
+                    p.send_signal(signal.SIGTSTP)
+                    term.wait_for(self.OWN, "the own shape on the stop")
+                    mark = len(term.output)
+                    p.send_signal(signal.SIGCONT)
+                    end = time.monotonic() + 10
+                    while self.UNDERLINE not in self.after(term, mark):
+                        self.assertLess(time.monotonic(), end, "no underline after the stop")
+                        time.sleep(0.02)
+                    mark = len(term.output)
+                    term.type("q")
+                else:
+                    p.send_signal(getattr(signal, ending))
+                p.communicate(timeout=30)
+                term.stop = True
+                term.reader.join()
+                tail = self.after(term, mark)
+                self.assertIn(self.OWN, tail)
+                self.assertNotIn(self.UNDERLINE, tail[tail.index(self.OWN):])
+
+
 class NoControllingTerminal(unittest.TestCase):
     def test_keys_from_a_terminal_without_one_to_show_the_page_on(self):
         # Standard output is a pipe and the session has no controlling
