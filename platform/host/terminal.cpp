@@ -12,13 +12,14 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/host/clock.h"
 #include "platform/host/cp437.h"
 #include "platform/host/host.h"
+#include "platform/host/keyboard.h"
 #include "platform/host/presenter.h"
 #include "platform/host/terminal.h"
 #include "platform/host/video.h"
 #include "platform/keyring.h"
-#include "platform/kit.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ void Paint(const char* prefix) {
     }
     o += PresentFrame(Shown, VideoShown(), mono, row, column, visible, o);
     WriteAll(ShowFd, Frame, static_cast<size_t>(o - Frame));
-    LastFrameMs = TerminalNowMs();
+    LastFrameMs = NowMs();
 }
 
 // Everything again: the notice when the window is too small, else the page.
@@ -372,11 +373,20 @@ bool EnvSet(const char* name, const char* value) {
 
 }  // namespace
 
-long TerminalNowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+namespace {
+
+// The clock is read at every change, not every so many: a gauge changes one
+// cell in a long while, and each of those must reach the screen.
+void OnScreenChanged() {
+    if (!Claimed) return;
+    long now = NowMs();
+    if (now - LastFrameMs < FrameEveryMs) return;
+    LastFrameMs = now;
+    TerminalFlush();
+    if (!TerminalKeysHeld()) KeyboardPump(0, false);   // typed keys reach the ring, as under DOS
 }
+
+}  // namespace
 
 void HostTerminalStart() {
     VideoReset();
@@ -402,7 +412,8 @@ void HostTerminalStart() {
     }
     ShotsFromEnv();
     InstallSignals();
-    KeyboardStart();
+    VideoChanged = OnScreenChanged;
+    KeyboardStart(InTty ? 0 : -1);
 }
 
 bool HostInteractive() { return isatty(0) && isatty(1); }
@@ -418,7 +429,10 @@ void HostScreenReset() {
     EchoCR = false;
 }
 
-void TerminalClaim() {
+// The page on the screen is about to go: keep it first, then take the
+// terminal over from the plain lines of the start-up.
+void VideoClaim() {
+    TerminalShot();
     if (!OutTty) {
         // Without a terminal only whole console lines come out from the first
         // page on: what a page's clear leaves unfinished (the welcome fill) is dropped.
@@ -443,16 +457,6 @@ void TerminalFlush() {
     else if (!TooSmall) Paint("");
 }
 
-// The clock is read at every change, not every so many: a gauge changes one
-// cell in a long while, and each of those must reach the screen.
-void TerminalChanged() {
-    if (!Claimed) return;
-    long now = TerminalNowMs();
-    if (now - LastFrameMs < FrameEveryMs) return;
-    LastFrameMs = now;
-    TerminalFlush();
-    KeyboardPoll();   // keys typed meanwhile reach the ring, as under DOS
-}
 
 // Before the takeover, and always when standard output is not a terminal,
 // the console output is plain text.
@@ -486,7 +490,7 @@ void PageLineEcho(uint8_t ch) {
     EchoAdd(glyph, n);
 }
 
-void TerminalEcho(uint8_t ch) {
+void BiosConsoleEcho(uint8_t ch) {
     if (Claimed && !ShownApart) return;   // the screen memory shows it
     if (PagesDrawn) {
         PageLineEcho(ch);
@@ -512,7 +516,7 @@ void TerminalEcho(uint8_t ch) {
     EchoAdd(glyph, Cp437ToUtf8(ch, glyph));
 }
 
-void TerminalBeep() {
+void BiosBeep() {
     if (!Claimed || Suspended) return;   // before the takeover the echo rang it
     TerminalFlush();
     WriteAll(ShowFd, "\a", 1);
@@ -521,8 +525,6 @@ void TerminalBeep() {
 void TerminalRaw() {
     if (InTty) SetRaw(true);
 }
-
-int TerminalInputFd() { return InTty ? 0 : -1; }
 
 bool TerminalKeysHeld() { return Holding && TooSmall; }
 
@@ -549,17 +551,9 @@ void HostTerminalResume() {
 
 void HostTerminalFinish() { Finish(false); }
 
-// The user cannot see which page Esc would act on, nor tell the run apart
-// from a hung one: the notice's way out is the cancel itself.
-void TerminalCancel() {
-    static const char line[] = "Vantrell installation cancelled.";
-    KitClearWindow();
-    BiosSetCursorType(VideoMonoShown() ? 11 : 6, VideoMonoShown() ? 13 : 7);
-    KitOutLnZ(line);
-    // The page stays unseen, and so would the line: it goes under the notice.
-    WriteAll(ShowFd, line, sizeof line - 1);
+void TerminalUnderNotice(const char* line) {
+    WriteAll(ShowFd, line, strlen(line));
     WriteAll(ShowFd, "\r\n", 2);
-    DosExit(0);
 }
 
 namespace {
@@ -571,6 +565,14 @@ char* PutCells(char* o, const uint8_t* cells, int n) {
     while (i < n && cells[i * 2] == ' ') ++i;
     for (; i < n; ++i) o += Cp437ToUtf8(cells[i * 2], o);
     return o;
+}
+
+// Restores the terminal, says why on standard error, exit 200.
+[[noreturn]] void GiveUp(const char* line) {
+    Finish(true);
+    WriteAll(2, line, strlen(line));
+    WriteAll(2, "\n", 1);
+    DosExit(200);
 }
 
 }  // namespace
@@ -596,12 +598,6 @@ void TerminalOutOfKeys() {
         o = Put(o, ".");
     }
     *o = 0;
-    TerminalGiveUp(line);
+    GiveUp(line);
 }
 
-void TerminalGiveUp(const char* line) {
-    Finish(true);
-    WriteAll(2, line, strlen(line));
-    WriteAll(2, "\n", 1);
-    DosExit(200);
-}
