@@ -108,7 +108,8 @@ void KeyboardPump(int waitMs, bool mayWait) {
         PushKeys(false);
         if (RingFull()) return;
         int timeout = waitMs;
-        if (KeyParserPartial(Parser)) {
+        bool partial = KeyParserPartial(Parser);
+        if (partial) {
             long left = EscapeWaitMs - (NowMs() - LastInputMs);
             if (left <= 0) {
                 PushKeys(true);
@@ -116,25 +117,14 @@ void KeyboardPump(int waitMs, bool mayWait) {
             }
             if (mayWait && left > timeout) timeout = static_cast<int>(left);
         }
-        pollfd p = {KeyFd, POLLIN, 0};
-        int r = poll(&p, 1, timeout);
         waitMs = 0;
-        if (r < 0) return;   // a signal, most likely a resize: let the caller look
-        if (r == 0) {
-            if (mayWait && KeyParserPartial(Parser)) continue;
+        if (ReadTyped(timeout) > 0) continue;
+        if (Ended) {
+            PushKeys(true);
             return;
         }
-        uint8_t buf[KeyParserSize];
-        ssize_t n = read(KeyFd, buf, KeyParserSize - Parser.count);
-        if (n > 0) {
-            KeyParserFeed(Parser, buf, static_cast<size_t>(n));
-            LastInputMs = NowMs();
-            continue;
-        }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-        Ended = true;   // the terminal hung up
-        PushKeys(true);
-        return;
+        // Nothing came (or a signal, most likely a resize: the caller looks).
+        if (!mayWait || !partial) return;
     }
 }
 

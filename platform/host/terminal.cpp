@@ -45,13 +45,19 @@ bool Finished, Suspended, RawBeforeSuspend;
 bool TooSmall;
 volatile sig_atomic_t Holding;   // a page is shown: claimed, no child program, not finished
 bool ShownMono;
-char ShownShape;       // the cursor shape sent last: DECSCUSR '3' underline, '0' the terminal's own
 Presenter Shown;
 char Frame[FrameMax];
 char Echo[512];
 size_t EchoLen;
 bool EchoCR;
 long LastFrameMs;
+
+// The cursor shapes: DOS's underline, blinking as an adapter's text cursor
+// always does (DECSCUSR 3), and the terminal's own (DECSCUSR 0). Terminals
+// without shapes (the Linux console) ignore the sequence whole.
+const char UnderlineShape[] = "\x1b[3 q";
+const char OwnShape[] = "\x1b[0 q";
+const char* ShownShape;   // the shape sent last
 
 // Fixed bytes, so the signal handler needs no formatting: stop any sequence
 // (CAN), plain rendition, the terminal's own cursor shape, cursor shown, a
@@ -136,14 +142,8 @@ void Paint(const char* prefix) {
     bool visible;
     VideoCursor(row, column, visible);
     char* o = Put(Frame, prefix);
-    // DOS's underline where the BIOS cursor has its lines (blinking, as the
-    // adapter's cursor always does: DECSCUSR 3), else the terminal's own shape.
-    char shape = VideoCursorUnderline() ? '3' : '0';
-    if (visible && shape != ShownShape) {
-        o = Put(o, "\x1b[");
-        *o++ = ShownShape = shape;
-        o = Put(o, " q");
-    }
+    const char* shape = VideoCursorUnderline() ? UnderlineShape : OwnShape;
+    if (visible && shape != ShownShape) o = Put(o, ShownShape = shape);
     o += PresentFrame(Shown, VideoShown(), mono, row, column, visible, o);
     WriteAll(ShowFd, Frame, static_cast<size_t>(o - Frame));
     LastFrameMs = NowMs();
@@ -152,7 +152,7 @@ void Paint(const char* prefix) {
 // Everything again: the notice when the window is too small, else the page.
 void Repaint() {
     Resized = 0;
-    ShownShape = '0';   // as the terminal was handed over (or was left by a resize)
+    ShownShape = OwnShape;   // as the terminal was handed over (or was left by a resize)
     PresenterForget(Shown);
     Measure();
     if (!TooSmall) Paint("\x1b[0m\x1b[H\x1b[2J");
