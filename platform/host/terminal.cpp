@@ -371,10 +371,6 @@ bool EnvSet(const char* name, const char* value) {
     return v && *v && (!value || strcmp(v, value) == 0);
 }
 
-}  // namespace
-
-namespace {
-
 // The clock is read at every change, not every so many: a gauge changes one
 // cell in a long while, and each of those must reach the screen.
 void OnScreenChanged() {
@@ -456,7 +452,6 @@ void TerminalFlush() {
     if (Resized) Repaint();
     else if (!TooSmall) Paint("");
 }
-
 
 // Before the takeover, and always when standard output is not a terminal,
 // the console output is plain text.
