@@ -116,8 +116,10 @@ class WindowSize(unittest.TestCase):
                 t.start()
                 s = t.wait_text(0, 0, NOTICE)
                 self.assertEqual(s.line(2), HOW_OUT)
-                t.type("x")   # held: the welcome screen stays where it is
+                t.type("x")   # held, as are F10 (Alt+0) and an arrow: none gets out
+                t.keys("M-0", "Up")
                 t.consumed()
+                self.assertFalse(os.path.exists(t.file("exit-code")))
                 t.keys(key)
                 self.assertEqual(t.exit_code(), 0)
                 s = t.wait_text(3, 0, "Vantrell installation cancelled.")   # under the notice
