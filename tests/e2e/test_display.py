@@ -119,6 +119,8 @@ class WindowSize(unittest.TestCase):
                 t.type("x")   # held, as are F10 (Alt+0) and an arrow: none gets out
                 t.keys("M-0", "Up")
                 t.consumed()
+                t.resize(80, 23)   # still running, still under the notice
+                t.wait(lambda s: s.line(1) == "It is now 80x23.", "the notice for 80x23")
                 self.assertFalse(os.path.exists(t.file("exit-code")))
                 t.keys(key)
                 self.assertEqual(t.exit_code(), 0)
