@@ -202,8 +202,10 @@ static void RunChild(const char* program, const Text& params, const char* comspe
     sigaction(SIGQUIT, &ignore, &oldQuit);
     pid_t pid = fork();
     if (pid == 0) {
-        signal(SIGINT, SIG_DFL);
-        signal(SIGQUIT, SIG_DFL);
+        // Ignored here, which a program would inherit.
+        ignore.sa_handler = SIG_DFL;
+        static const int inherited[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+        for (int sig : inherited) sigaction(sig, &ignore, nullptr);
         // Keys that arrive through a pipe belong to the installer, not to its children.
         if (!isatty(0)) {
             int null = open("/dev/null", O_RDONLY);
