@@ -132,7 +132,13 @@ void Measure() {
     }
 }
 
+const char ClearScreen[] = "\x1b[0m\x1b[H\x1b[2J";
+// The takeover's clear goes out with the first page's cells, not as a blank
+// screen of its own just before them.
+bool ClearOwed;
+
 void Paint(const char* prefix) {
+    ClearOwed = false;
     bool mono = VideoMonoShown();
     if (mono != ShownMono) {
         ShownMono = mono;
@@ -149,13 +155,19 @@ void Paint(const char* prefix) {
     LastFrameMs = NowMs();
 }
 
-// Everything again: the notice when the window is too small, else the page.
-void Repaint() {
+// Nothing of what the terminal shows is known any more; the notice goes up
+// when the window is too small.
+void Forget() {
     Resized = 0;
     ShownShape = OwnShape;   // as the terminal was handed over (or was left by a resize)
     PresenterForget(Shown);
     Measure();
-    if (!TooSmall) Paint("\x1b[0m\x1b[H\x1b[2J");
+}
+
+// Everything again: the notice when the window is too small, else the page.
+void Repaint() {
+    Forget();
+    if (!TooSmall) Paint(ClearScreen);
 }
 
 // Hands the terminal back with the cursor at the DOS cursor, or on a line of
@@ -443,14 +455,16 @@ void VideoClaim() {
     Claimed = Holding = 1;
     SetRaw(true);
     ShownMono = VideoMonoShown();
-    Repaint();
+    Forget();
+    ClearOwed = true;
+    LastFrameMs = NowMs();   // the first page's cells come in one frame
 }
 
 void TerminalFlush() {
     if (!Claimed || Suspended || ShownApart) EchoFlush();
     if (!Claimed || Suspended) return;
     if (Resized) Repaint();
-    else if (!TooSmall) Paint("");
+    else if (!TooSmall) Paint(ClearOwed ? ClearScreen : "");
 }
 
 // Before the takeover, and always when standard output is not a terminal,
