@@ -4,6 +4,7 @@ the dump the stand-in writes to $VANTRELL_SCREEN."""
 import os
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -22,6 +23,43 @@ PAYLOAD = ["VT.EXE", "VTUTIL.EXE", "VT01.170", "VT02.170", "VT03.170", "VT04.170
 
 F10 = "\x1b[21~"
 ESC = "\x1b"
+
+DIRECTORY = 46000
+HEAD = 46382
+DIRECTORY_KEY_DISTANCE = 40009
+ENTRY_KEY_STRIDE = 997
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def unscramble(head):
+    """The 382 directory bytes XORed with the bytes 40,009 before them (both ways)."""
+    b = bytearray(head)
+    for p in range(DIRECTORY, HEAD):
+        b[p] ^= b[p - DIRECTORY_KEY_DISTANCE]
+    return b
+
+
+def edit_directory(release, edit):
+    """The release with its directory unscrambled, edited as (total, sizes,
+    offsets) lists, and scrambled again."""
+    b = unscramble(release[:HEAD])
+    total, = struct.unpack_from("<i", b, DIRECTORY)
+    sizes = list(struct.unpack_from("<18i", b, DIRECTORY + 238))
+    offsets = list(struct.unpack_from("<18i", b, DIRECTORY + 310))
+    total = edit(total, sizes, offsets)
+    struct.pack_into("<i", b, DIRECTORY, total)
+    struct.pack_into("<18i", b, DIRECTORY + 238, *sizes)
+    struct.pack_into("<18i", b, DIRECTORY + 310, *offsets)
+    return bytes(unscramble(b)) + release[HEAD:]
 
 
 class Screen:

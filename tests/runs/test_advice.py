@@ -6,34 +6,15 @@ import shutil
 import subprocess
 import unittest
 
-from runlib import Drive, fresh_install_keys, ESC
+from runlib import ESC, HEAD, Drive, edit_directory, fresh_install_keys, read, write
 
 ADVICE = "VE170DO.EXE: "
-HEAD = 46382
-DIRECTORY = 46000
-KEY_DISTANCE = 40009
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def damage_directory(release):
-    """Entry 2's size one larger, stored scrambled again: the length still equals the total."""
-    out = bytearray(release)
-    at = DIRECTORY + 238 + 4
-    plain = int.from_bytes(bytes(out[at + i] ^ out[at + i - KEY_DISTANCE] for i in range(4)), "little")
-    for i, b in enumerate((plain + 1).to_bytes(4, "little")):
-        out[at + i] = b ^ out[at + i - KEY_DISTANCE]
-    return bytes(out)
-
-
+def entry_2_one_byte_longer(total, sizes, offsets):
+    """A damaged directory whose total still equals the file's length."""
+    sizes[1] += 1
+    return total
 class Refusals(unittest.TestCase):
 
     def refused(self, drive, line, advice, args=(), env=None):
@@ -104,10 +85,9 @@ class Refusals(unittest.TestCase):
         self.refused(d, "Release file invalid",
                      "is hidden or system: setfattr -x user.DOSATTRIB " + exe)
         os.removexattr(exe, "user.DOSATTRIB")
-        write(exe, damage_directory(read(exe)))
+        write(exe, edit_directory(read(exe), entry_2_one_byte_longer))
         r = d.run()
-        if r.stdout != b"Release file invalid\n":
-            self.skipTest("this build does not refuse a damaged directory")
+        self.assertEqual(r.stdout, b"Release file invalid\n")
         self.assertEqual(r.stderr.decode(), ADVICE + exe + " is %d bytes as its directory says, but the "
                          "directory is damaged: download it again.\n" % os.path.getsize(exe))
 

@@ -5,14 +5,9 @@ import glob
 import os
 import unittest
 
-from runlib import ESC, F10, FILES, PAYLOAD, Drive, Screen, fresh_install_keys
+from runlib import ESC, F10, FILES, PAYLOAD, Drive, Screen, fresh_install_keys, read
 
 DEL = "\x1b[3~"
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def stopped_at_first_page(test, r):

@@ -6,18 +6,13 @@ import subprocess
 import tempfile
 import unittest
 
-from runlib import BUILD, FILES, PAYLOAD, Drive
+from runlib import BUILD, FILES, PAYLOAD, Drive, read
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
 
 def answers(name):
     with open(os.path.join(EXAMPLES, name), "rb") as f:
-        return f.read()
-
-
-def read(path):
-    with open(path, "rb") as f:
         return f.read()
 
 

@@ -7,15 +7,10 @@ import os
 import subprocess
 import unittest
 
-from runlib import BUILD, ESC, F10, FILES, PAYLOAD, Drive, Screen, fresh_install_keys
+from runlib import BUILD, ESC, F10, FILES, PAYLOAD, Drive, Screen, fresh_install_keys, read
 
 UPGRADE_KEYS = "x" + "agree\r" + F10 + F10
 DEL = "\x1b[3~"
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def tree(top):

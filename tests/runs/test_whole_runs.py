@@ -4,12 +4,7 @@ import subprocess
 import unittest
 
 from runlib import (ARCHIVE, ESC, F10, FILES, PAYLOAD, Drive, fresh_install_keys,
-                    local_stamp)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
+                    local_stamp, read)
 
 
 class Refusals(unittest.TestCase):
