@@ -6,6 +6,7 @@ driven over QMP (keys with send-key, the text screen with pmemsave), and the
 VM ended from inside through the isa-debug-exit port. Exit codes travel in
 files the batch writes; QEMU never outlives the test that started it."""
 import atexit
+import calendar
 import ctypes
 import json
 import os
@@ -236,7 +237,7 @@ class Disk:
         with open(tmp, "wb") as f:
             f.write(data)
         if stamp:
-            when = time.mktime(stamp + (0, 0, 0)) - time.timezone
+            when = calendar.timegm(stamp + (0, 0, 0))    # mtools runs with TZ=UTC
             os.utime(tmp, (when, when))
         self.mtools("mcopy", "-o", "-m", tmp, "::/" + dos_path.replace("\\", "/"))
         os.remove(tmp)
