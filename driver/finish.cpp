@@ -47,7 +47,10 @@ void DeleteMatching(const Text& pattern) {
 }
 
 void UpgradeCleanUp() {
-    if (!HasRoomFor()) RefuseNoRoom();
+    if (!HasRoomFor()) {
+        ShowCursor();   // the progress page hid it; the DOS prompt needs it back
+        RefuseNoRoom();
+    }
     // Plain deletes: a read-only program file is meant to survive.
     DeleteEach(OldProgramFiles);
     for (uint8_t i = 0; i < sizeof OldFileGroups / sizeof OldFileGroups[0]; ++i)

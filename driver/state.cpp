@@ -35,10 +35,17 @@ void SaveState() {
     TextClose(f);
 }
 
+static uint32_t NonNegative(int32_t v) { return v < 0 ? 0u : static_cast<uint32_t>(v); }
+
+// The sum saturates at the largest size: product files past 2 GB together
+// would otherwise wrap to a negative sum, read as no room at all. A size past
+// 2 GB reads negative in 32 signed bits and counts as the largest too.
 void AddExistingSize(const Text& pattern) {
     SearchRec rec;
-    if (DosFindFirst(pattern, AttrArchive, rec))
-        ExistingSize = static_cast<int32_t>(static_cast<uint32_t>(ExistingSize) + static_cast<uint32_t>(rec.size));
+    if (!DosFindFirst(pattern, AttrArchive, rec)) return;
+    const uint32_t size = rec.size < 0 ? static_cast<uint32_t>(INT32_MAX) : static_cast<uint32_t>(rec.size);
+    const uint32_t sum = NonNegative(ExistingSize) + size;   // below 2^32
+    ExistingSize = sum > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(sum);
 }
 
 void SumExistingSize() {
@@ -48,7 +55,6 @@ void SumExistingSize() {
 
 // Unsigned sums: each term is below 2^31, so neither sum can wrap, and the
 // free space at DOS's cap plus product files no longer turns negative.
-static uint32_t NonNegative(int32_t v) { return v < 0 ? 0u : static_cast<uint32_t>(v); }
 
 static uint32_t Need() { return NonNegative(ReleaseSize) + 65536u; }
 

@@ -23,3 +23,7 @@ void BiosConsoleEcho(uint8_t ch);
 uint16_t BiosDataWord(uint16_t offset);
 void SetBiosDataWord(uint16_t offset, uint16_t value);
 bool BiosKeyWaiting();                                  // int 16h, 01h
+// Interrupts held off around a change the keyboard interrupt also makes
+// (DOS: pushf and cli; resuming pops the flags saved).
+uint16_t BiosHoldInterrupts();
+void BiosResumeInterrupts(uint16_t flags);

@@ -10,13 +10,19 @@ static uint16_t NextSlot(uint16_t slot) {
 
 bool RingEmpty() { return BiosDataWord(RingHeadWord) == BiosDataWord(RingTailWord); }
 
+// The keyboard interrupt appends at the same tail: a key it stored between
+// the read and the write of the tail would be overwritten, or overwrite this one.
 bool RingPush(uint8_t ch, uint8_t scan) {
+    const uint16_t flags = BiosHoldInterrupts();
     uint16_t tail = BiosDataWord(RingTailWord);
     uint16_t next = NextSlot(tail);
-    if (next == BiosDataWord(RingHeadWord)) return false;
-    SetBiosDataWord(tail, static_cast<uint16_t>(ch | (scan << 8)));
-    SetBiosDataWord(RingTailWord, next);
-    return true;
+    const bool room = next != BiosDataWord(RingHeadWord);
+    if (room) {
+        SetBiosDataWord(tail, static_cast<uint16_t>(ch | (scan << 8)));
+        SetBiosDataWord(RingTailWord, next);
+    }
+    BiosResumeInterrupts(flags);
+    return room;
 }
 
 bool RingPop(uint8_t& ch, uint8_t& scan) {

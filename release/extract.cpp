@@ -44,13 +44,16 @@ void ExtractEntry(uint16_t entry) {
         SetProgress(GaugeCells(Minus(ExtractTotal, ExtractRemaining), ExtractTotal));
     } while (left != 0);
     if (got != size) failed = true;
-    if (out >= 0) CloseHandle(out);
-
-    // The file gets the release date even when it was written short.
-    const int16_t again = OpenHandle(name);
-    if (again >= 0) {
-        DosSetFileTime(again, ReleaseTimeWord, ReleaseDateWord);
-        CloseHandle(again);
+    if (out >= 0) {
+        CloseHandle(out);
+        // The file gets the release date even when it was written short; a
+        // file of that name the create refused (hidden, system) is the
+        // user's and keeps its date.
+        const int16_t again = OpenHandle(name);
+        if (again >= 0) {
+            DosSetFileTime(again, ReleaseTimeWord, ReleaseDateWord);
+            CloseHandle(again);
+        }
     }
     EntryFailed[i] = failed;
 }

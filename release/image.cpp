@@ -36,6 +36,21 @@ void UnscrambleDirectory() {
         HeadPoke(p, static_cast<uint8_t>(HeadPeek(p) ^ HeadPeek(static_cast<uint16_t>(p - DirectoryKeyDistance))));
 }
 
+// The layout extraction and the gauge rely on: entry 1 right after the head,
+// each entry where the one before ends, the last one ending at the total.
+// at never passes total, so total - at cannot overflow.
+static bool LayoutHolds() {
+    const int32_t total = DirectoryTotal();
+    if (total < HeadLength) return false;
+    int32_t at = HeadLength;
+    for (uint8_t i = 1; i <= EntryCount; ++i) {
+        const int32_t size = EntrySize(i);
+        if (EntryOffset(i) != at || size < 0 || size > total - at) return false;
+        at += size;
+    }
+    return at == total;
+}
+
 ReleaseOutcome LoadReleaseImage() {
     Text path;
     DosProgramPath(path);
@@ -47,7 +62,7 @@ ReleaseOutcome LoadReleaseImage() {
     if (ReleaseHandle < 0) return ReleaseUnopenable;
     if (DosReadHead(ReleaseHandle, HeadLength) != HeadLength) return ReleaseEmpty;
     UnscrambleDirectory();
-    if (!found || DirectoryTotal() != ReleaseSize) return ReleaseInvalid;
+    if (!found || DirectoryTotal() != ReleaseSize || !LayoutHolds()) return ReleaseInvalid;
     return ReleaseValid;
 }
 

@@ -65,3 +65,11 @@ bool BiosKeyWaiting() {
     DumpOnKeyTest(!none);
     return !none;
 }
+
+uint16_t BiosHoldInterrupts() {
+    uint16_t flags;
+    asm volatile("pushfw\n\tcli\n\tpopw %0" : "=r"(flags) : : "memory");
+    return flags;
+}
+
+void BiosResumeInterrupts(uint16_t flags) { asm volatile("pushw %0\n\tpopfw" : : "r"(flags) : "memory", "cc"); }

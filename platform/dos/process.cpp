@@ -88,6 +88,7 @@ struct ExecBlock {
 } __attribute__((packed));
 
 void DosExec(const Text& program, const Text& params) {
+    if (program.len == 0) return;   // no COMSPEC: nothing to start
     char name[256];
     TextToZ(program, name);
     uint8_t tail[128];

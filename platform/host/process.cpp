@@ -137,10 +137,13 @@ static bool ProgramHostPath(const Text& program, char* out) {
     return true;
 }
 
-// The start command did not reach a command interpreter: one line says so.
-static void StartNotRun(const Text& line, const char* why, const char* comspec = "", const char* more = "") {
-    Say("Start command \"");
-    (void)!write(2, line.c + 3, line.len - 3);   // without its "/c "
+// A command did not reach a command interpreter: one line says so.
+static void NotRun(const char* what, const Text& line, const char* why, const char* comspec = "",
+                   const char* more = "") {
+    Say(what);
+    Say(" \"");
+    const uint8_t skip = line.len >= 3 && line.c[0] == '/' ? 3 : 0;   // without its "/c "
+    (void)!write(2, line.c + skip, line.len - skip);
     Say("\" not run: ");
     Say(why);
     Say(comspec);
@@ -148,10 +151,14 @@ static void StartNotRun(const Text& line, const char* why, const char* comspec =
     Say(".\n");
 }
 
+static void StartNotRun(const Text& line, const char* why, const char* comspec = "", const char* more = "") {
+    NotRun("Start command", line, why, comspec, more);
+}
+
 // The parameter text split on blanks becomes argv[1..]; the child starts in
-// the current directory of the current drive and sees the same drives. For
-// the start command (startComspec set) a child that cannot start says so.
-static void RunChild(const char* program, const Text& params, const char* startComspec = nullptr) {
+// the current directory of the current drive and sees the same drives. A
+// child that cannot start says so, as what (the start command, a command).
+static void RunChild(const char* program, const Text& params, const char* comspec, const char* what) {
     char words[257];
     char* argv[130];
     int argc = 0;
@@ -191,7 +198,7 @@ static void RunChild(const char* program, const Text& params, const char* startC
             if (null >= 0) dup2(null, 0);
         }
         if (chdir(dir) == 0) execv(program, argv);
-        if (startComspec) StartNotRun(params, "COMSPEC \"", startComspec, "\" cannot be started");
+        NotRun(what, params, "COMSPEC \"", comspec, "\" cannot be started");
         _exit(127);
     }
     int status;
@@ -201,11 +208,15 @@ static void RunChild(const char* program, const Text& params, const char* startC
     sigaction(SIGQUIT, &oldQuit, nullptr);
 }
 
+// The program is COMSPEC's value; when nothing runs, a line says why, where
+// a child's own output would appear.
 void DosExec(const Text& program, const Text& params) {
-    char host[HostPathMax];
-    if (!ProgramHostPath(program, host)) return;
+    char name[256], host[HostPathMax];
+    TextToZ(program, name);
     HostTerminalSuspend();
-    RunChild(host, params);
+    if (!program.len) NotRun("Command", params, "COMSPEC is not set");
+    else if (!ProgramHostPath(program, host)) NotRun("Command", params, "COMSPEC \"", name, "\" names no program");
+    else RunChild(host, params, name, "Command");
     HostTerminalResume();
 }
 
@@ -234,7 +245,7 @@ static bool RunStartCommand(bool outputIsTerminal) {
     TextToZ(comspec, name);
     if (!comspec.len) StartNotRun(line, "COMSPEC is not set");
     else if (!ProgramHostPath(comspec, host)) StartNotRun(line, "COMSPEC \"", name, "\" names no program");
-    else RunChild(host, line, name);
+    else RunChild(host, line, name, "Start command");
     return true;
 }
 

@@ -53,9 +53,43 @@ TEST_F(Upgrade, WithoutComspecNothingRunsAndThePageStillEnds) {
     InstallMode = '1';
     PrepareUpgrade();
     EXPECT_EQ(Read("shell.log"), "<missing>");
-    EXPECT_FALSE(Exists("VT/OLD-CFG.ZIP"));   // deleted before the shell is looked for
+    EXPECT_EQ(Read("VT/OLD-CFG.ZIP"), "from the last upgrade");   // no new backup: the old one stays
     EXPECT_EQ(Chars(5, 5, 48), "The software is being upgraded to version 1.70. ");
     EXPECT_EQ(Chars(14, 12, 57), "0%           25%           50%           75%         100%");
+}
+
+// The earlier archive is out of PKZIP's way while it runs; whether it comes
+// back depends on whether a new one was made.
+TEST_F(Upgrade, TheEarlierBackupStaysUnlessANewOneIsMade) {
+    struct Case {
+        const char* what;
+        const char* pkzip;       // what the shell does for PKZIP
+        const char* stale;       // an OLD-CFG.$$$ left by a run that stopped
+        bool earlier;
+        const char* after;
+    } cases[] = {
+        {"no new archive", "", nullptr, true, "from the last upgrade"},
+        {"a new archive", "echo new > OLD-CFG.ZIP", nullptr, true, "new\n"},
+        {"a new archive, none before", "echo new > OLD-CFG.ZIP", nullptr, false, "new\n"},
+        {"a run stopped while PKZIP ran", "", "set aside before", false, "set aside before"},
+        {"a stale one beside an archive", "", "older", true, "from the last upgrade"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (Exists("VT/OLD-CFG.ZIP")) ASSERT_EQ(unlink(Host("VT/OLD-CFG.ZIP").c_str()), 0);
+        if (c.earlier) Write("VT/OLD-CFG.ZIP", "from the last upgrade");
+        if (c.stale) Write("VT/OLD-CFG.$$$", c.stale);
+        Write("shell.sh", std::string("#!/bin/sh\n"
+                                      "case \"$2\" in PKZIP) [ -e OLD-CFG.ZIP ] && echo held >> ../shell.log; ") +
+                              c.pkzip + ";; esac\n");
+        ASSERT_EQ(chmod(Host("shell.sh").c_str(), 0755), 0);
+        UseShell();
+        InstallMode = '1';
+        PrepareUpgrade();
+        EXPECT_EQ(Read("shell.log"), "<missing>") << "PKZIP saw an earlier archive";
+        EXPECT_EQ(Read("VT/OLD-CFG.ZIP"), c.after);
+        EXPECT_FALSE(Exists("VT/OLD-CFG.$$$"));
+    }
 }
 
 }  // namespace

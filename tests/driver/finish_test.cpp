@@ -90,11 +90,13 @@ TEST_F(Driver, UpgradeCleanUpRefusesWithoutRoomAndDeletesNothing) {
     Write("VTUTIL.EXE", "x");
     PutTextZ("progress page", 14, 20, ColourNormal);
     KitGotoXYAbs(1, 3);
+    HideCursor();   // as the progress page leaves it
     HostSetFreeSpace(0);
     EXPECT_EQ(sandbox::RunToExit([] { UpgradeCleanUp(); }), 200);
     EXPECT_EQ(Row(2), "Insufficient disk space, an additional 161k is required.");
     EXPECT_EQ(Row(14).substr(20), "progress page");
     EXPECT_TRUE(Exists("VTUTIL.EXE"));
+    EXPECT_TRUE(CursorVisible()) << "the DOS prompt would have no cursor";
 }
 
 TEST_F(Driver, NodeListNote) {

@@ -104,6 +104,35 @@ TEST_F(State, ExistingSizeCountsFirstMatchesOfOrdinaryFiles) {
     EXPECT_TRUE(ExistingSize == 20110 || ExistingSize == 21010) << ExistingSize;
 }
 
+// Product files of 2 GB and more together: the sum stops at the largest
+// size instead of wrapping, so the room rule still sees them. Sparse files.
+TEST_F(State, ExistingSizeSaturatesAtTheLargestSize) {
+    const long long half = 1LL << 30;
+    struct Case {
+        const char* what;
+        long long vt, rozodezu;
+        int32_t sum;
+    } cases[] = {
+        {"the largest size exactly", half, half - 1, INT32_MAX},
+        {"one byte past", half, half, INT32_MAX},
+        {"3 GB", 3 * half / 2, 3 * half / 2, INT32_MAX},
+        {"one file at the largest size, one more", INT32_MAX, 1, INT32_MAX},
+        {"one file past what 32 bits count", 5 * half, 0, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("VT.EXE", "");
+        Write("ROZODEZU.EXE", "");
+        ASSERT_EQ(truncate(Host("VT.EXE").c_str(), c.vt), 0);
+        ASSERT_EQ(truncate(Host("ROZODEZU.EXE").c_str(), c.rozodezu), 0);
+        SumExistingSize();
+        EXPECT_EQ(ExistingSize, c.sum);
+        ReleaseSize = 2120169;
+        HostSetFreeSpace(0);   // the product files alone make the room
+        EXPECT_TRUE(HasRoomFor());
+    }
+}
+
 TEST_F(State, CancelAndRefusal) {
     PutTextZ("a page", 10, 10, ColourNormal);
     EXPECT_EQ(sandbox::RunToExit([] { CancelInstall(); }), 0);

@@ -50,6 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ReleaseOutcome outcome = LoadReleaseImage();
     rig::Check(file.size() >= HeadLength || outcome == ReleaseEmpty, "a short release file loads");
     if (outcome == ReleaseValid) {
+        // Only a directory that lays the entries out back to back over the
+        // whole file passes (64-bit here, independent of the installer's way).
+        int64_t at = HeadLength;
+        for (uint8_t entry = 1; entry <= EntryCount; ++entry) {
+            rig::Check(EntryOffset(entry) == at && EntrySize(entry) >= 0, "a broken layout was accepted");
+            at += EntrySize(entry);
+        }
+        rig::Check(at == static_cast<int64_t>(file.size()), "entries that do not end at the file's end were accepted");
         // Sizes far beyond the file only repeat the short-read loop, for
         // seconds per input: such inputs are left out of the corpus.
         uint32_t planned = 0;

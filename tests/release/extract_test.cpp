@@ -1,5 +1,7 @@
 #include "sandbox.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include "driver/state.h"
@@ -100,9 +102,46 @@ TEST_F(Extract, ReadOnlyTargetKeepsItsContents) {
     EXPECT_LT(Cells(), ProgressCells);
 }
 
-TEST_F(Extract, NegativeSizeIsOneEmptyPass) {
-    release.sizeOverride[4] = -7;
+// LoadReleaseImage refuses such a directory; the copy loop still must not run away.
+// A file of a payload name that the create refuses is the user's: it keeps
+// its contents and its date, and is named as not written.
+TEST_F(Extract, AFileThatWasNotCreatedKeepsItsDate) {
+    struct Case {
+        const char* name;
+        uint8_t entry;
+        uint8_t attr;
+    } cases[] = {
+        {"VT.EXE", 1, AttrHidden},
+        {"VT01.170", 3, AttrSystem},
+        {"READ.ME", 13, AttrReadOnly},
+    };
+    const time_t then = 1262304000;   // 2010-01-01
+    for (const Case& c : cases) {
+        Write(c.name, "the user's own");
+        if (c.attr == AttrReadOnly) ReadOnly(c.name);
+        else if (DosSetAttr(TextOf(c.name), c.attr) != 0)
+            GTEST_SKIP() << "the build folder keeps no user.* attributes";
+        const struct timespec times[2] = {{then, 0}, {then, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, Host(c.name).c_str(), times, 0), 0);
+    }
     Load();
+    for (uint16_t i = 1; i <= EntryCount; ++i) ExtractEntry(i);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat st;
+        ASSERT_EQ(stat(Host(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, then);
+        EXPECT_EQ(Read(c.name), "the user's own");
+        EXPECT_TRUE(EntryFailed[c.entry]);
+    }
+    EXPECT_EQ(Stamp("VTUTIL.EXE"), "1999-12-15 08:00:00");
+}
+
+TEST_F(Extract, NegativeSizeIsOneEmptyPass) {
+    Load();
+    for (int k = 0; k < 4; ++k)   // -7 in the loaded directory
+        HeadPoke(DirectoryOffset + DirSizesField + 4 * 4 + k, static_cast<uint8_t>(static_cast<uint32_t>(-7) >> (8 * k)));
+    ASSERT_EQ(EntrySize(5), -7);
     const int32_t before = ExtractRemaining;
     ExtractEntry(5);
     EXPECT_TRUE(EntryFailed[5]);

@@ -47,7 +47,7 @@ TEST_F(Image, Outcomes) {
         {"hidden", AsHidden, ReleaseInvalid},
         {"system", AsSystem, ReleaseInvalid},
         {"wrong names, right total", WrongNames, ReleaseValid},
-        {"wrong sizes and offsets, right total", WrongSizes, ReleaseValid},
+        {"wrong sizes, right total", WrongSizes, ReleaseInvalid},
         {"no such file", Missing, ReleaseUnopenable},
     };
     for (const Case& c : cases) {
@@ -69,6 +69,91 @@ TEST_F(Image, Outcomes) {
         if (c.spoil == AsHidden) Attributes("C:\\REL\\VE170DO.EXE", AttrHidden);
         if (c.spoil == AsSystem) Attributes("C:\\REL\\VE170DO.EXE", AttrSystem);
         if (c.spoil == Missing) HostSetProgramPath(Host("REL/NOTHERE.EXE").c_str());
+        EXPECT_EQ(LoadReleaseImage(), c.outcome);
+        if (ReleaseHandle >= 0) DosClose(ReleaseHandle);
+    }
+}
+
+// The directory of a built release, edited in the clear and scrambled again.
+struct Directory {
+    int32_t total;
+    int32_t size[EntryCount];
+    int32_t offset[EntryCount];
+};
+
+int32_t GetLong(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + i]);
+    return static_cast<int32_t>(v);
+}
+
+std::string Edited(std::string file, void (*edit)(Directory&)) {
+    for (size_t p = DirectoryOffset; p < HeadLength; ++p) file[p] ^= file[p - DirectoryKeyDistance];
+    Directory d;
+    d.total = GetLong(file, DirectoryOffset + DirTotalField);
+    for (int i = 0; i < EntryCount; ++i) {
+        d.size[i] = GetLong(file, DirectoryOffset + DirSizesField + 4 * i);
+        d.offset[i] = GetLong(file, DirectoryOffset + DirOffsetsField + 4 * i);
+    }
+    edit(d);
+    sandbox::PutLong(file, DirectoryOffset + DirTotalField, d.total);
+    for (int i = 0; i < EntryCount; ++i) {
+        sandbox::PutLong(file, DirectoryOffset + DirSizesField + 4 * i, d.size[i]);
+        sandbox::PutLong(file, DirectoryOffset + DirOffsetsField + 4 * i, d.offset[i]);
+    }
+    for (size_t p = DirectoryOffset; p < HeadLength; ++p) file[p] ^= file[p - DirectoryKeyDistance];
+    return file;
+}
+
+// Offsets following the sizes in wrapping 32-bit arithmetic, as a careless
+// chain check would compute them.
+void Chain(Directory& d) {
+    uint32_t at = HeadLength;
+    for (int i = 0; i < EntryCount; ++i) {
+        d.offset[i] = static_cast<int32_t>(at);
+        at += static_cast<uint32_t>(d.size[i]);
+    }
+}
+
+// Only a directory that lays the entries out back to back, from the end of
+// the head to the end of the file, is valid; the total alone is not enough.
+TEST_F(Image, TheLayoutIsChecked) {
+    struct Case {
+        const char* what;
+        void (*edit)(Directory&);
+        ReleaseOutcome outcome;
+    } cases[] = {
+        {"as packed", [](Directory&) {}, ReleaseValid},
+        {"a size one more", [](Directory& d) { d.size[6] += 1; }, ReleaseInvalid},
+        {"a size one less", [](Directory& d) { d.size[6] -= 1; }, ReleaseInvalid},
+        {"an offset one more", [](Directory& d) { d.offset[9] += 1; }, ReleaseInvalid},
+        {"an offset one less", [](Directory& d) { d.offset[9] -= 1; }, ReleaseInvalid},
+        {"entry 1 not at the head's end", [](Directory& d) { d.offset[0] += 1; }, ReleaseInvalid},
+        {"the last size one more", [](Directory& d) { d.size[17] += 1; }, ReleaseInvalid},
+        {"two sizes traded, offsets chained",
+         [](Directory& d) { std::swap(d.size[1], d.size[2]); Chain(d); }, ReleaseValid},
+        {"all offsets 0", [](Directory& d) { for (int32_t& o : d.offset) o = 0; }, ReleaseInvalid},
+        {"a negative size, offsets chained", [](Directory& d) {
+             d.size[4] = -3;
+             d.size[5] += 3;
+             Chain(d);
+         }, ReleaseInvalid},
+        {"sizes past the total", [](Directory& d) { d.size[17] += 1000; }, ReleaseInvalid},
+        {"sizes wrapping round to the total", [](Directory& d) {
+             d.size[0] = INT32_MAX;
+             d.size[1] = INT32_MAX;
+             d.size[2] += 2;   // 2 * (2^31 - 1) + 2 = 2^32
+             Chain(d);
+         }, ReleaseInvalid},
+        {"every size the largest", [](Directory& d) {
+             for (int32_t& z : d.size) z = INT32_MAX;
+             Chain(d);
+         }, ReleaseInvalid},
+    };
+    const std::string packed = Small().Bytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceRelease(Edited(packed, c.edit));
         EXPECT_EQ(LoadReleaseImage(), c.outcome);
         if (ReleaseHandle >= 0) DosClose(ReleaseHandle);
     }
