@@ -1,11 +1,13 @@
 """The DOS release on FreeDOS refuses to start, exit code 200 and its line
 under the command, nothing written: a parameter, a release file cut short,
 one with a byte appended, a read-only one (DOS refuses the read/write open),
+one whose directory is damaged (an entry one byte longer, the total unchanged),
 and a real FAT volume with less free space than the release needs (the
 figure worked out from the volume's own FAT). A FAT16 volume with 64 KB
 clusters and more than 2 GB free is accepted: the welcome page comes up.
 All cases run one after another in one boot; C: holds a folder per case."""
 import os
+import struct
 import sys
 
 sys.dont_write_bytecode = True   # keep the source tree clean
@@ -13,7 +15,21 @@ import dosrig  # noqa: E402
 import freedos  # noqa: E402
 
 NEED_EXTRA = 65536
+DIRECTORY, HEAD, KEY_DISTANCE = 46000, 46382, 40009   # the directory, XORed with bytes before it
+SIZES = DIRECTORY + 238
 WELCOME = ("Press any key to begin installation procedure", "All rights reserved")
+
+
+def one_size_longer(release, entry=9):
+    """A damaged directory: one entry's size one byte more, the total unchanged."""
+    b = bytearray(release[:HEAD])
+    for p in range(DIRECTORY, HEAD):
+        b[p] ^= b[p - KEY_DISTANCE]
+    size, = struct.unpack_from("<i", b, SIZES + 4 * entry)
+    struct.pack_into("<i", b, SIZES + 4 * entry, size + 1)
+    for p in range(DIRECTORY, HEAD):
+        b[p] ^= b[p - KEY_DISTANCE]
+    return bytes(b) + release[HEAD:]
 
 
 def cases(release):
@@ -23,6 +39,7 @@ def cases(release):
         ("CUT", release[:-1], "", None, "Release file invalid"),
         ("LONG", release + b"\0", "", None, "Release file invalid"),
         ("RDONLY", release, "", "+r", "Unable to open release file"),
+        ("DAMAGED", one_size_longer(release), "", None, "Release file invalid"),
     ]
 
 
