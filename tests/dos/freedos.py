@@ -510,3 +510,32 @@ def rc_of(fat, path):
     data = fat.read(path)
     text = data.decode("ascii", "replace").strip() if data is not None else ""
     return int(text) if text.isdigit() else None
+
+
+# --- typed installations ------------------------------------------------------------
+
+def welcome_page(s):
+    # The banner is drawn after the page discards typed-ahead keys.
+    return s.has(24, "Press any key to begin installation procedure") and \
+        s.has(17, "All rights reserved")
+
+
+def install_steps(directory, test_archive=True):
+    """(page, ready, keys): any key, AGREE, F10 (test) or Esc, the directory typed
+    into the empty field (no state file is staged) and F10."""
+    return [("welcome", welcome_page, lambda vm: vm.key("spc")),
+            ("terms", lambda s: s.has(0, "AGREEMENT: ESC-Cancel"), lambda vm: vm.type("AGREE\r")),
+            ("location", lambda s: s.has(0, "INTEGRITY TEST: F10-Perform test"),
+             lambda vm: vm.key("f10" if test_archive else "esc")),
+            ("directory", lambda s: s.has(15, "DIRECTORY TO INSTALL VANTRELL"),
+             lambda vm: (vm.type(directory), vm.key("f10")))]
+
+
+def typist(steps, reached):
+    """A drive(vm) that waits for each page in turn and types its keys."""
+    def drive(vm):
+        for name, ready, act in steps:
+            vm.wait_page(ready, "the %s page" % name)
+            reached.append(name)
+            act(vm)
+    return drive

@@ -115,20 +115,9 @@ def run_freedos(ctx, i, upgrade, staged):
     batch = ["set PATH=A:\\;C:\\TOOLS", "C:", "cd \\DOWNLOAD"]
     batch += freedos.errorlevel_lines("VE170DO.EXE", "C:\\RC.TXT")
     batch += ["A:\\SNAP.COM C:\\SNAP.BIN"]
-    steps = [("welcome", lambda s: s.has(24, "Press any key") and s.has(17, "All rights reserved"),
-              lambda vm: vm.key("spc")),
-             ("terms", lambda s: s.has(0, "AGREEMENT: ESC-Cancel"), lambda vm: vm.type("AGREE\r")),
-             ("location", lambda s: s.has(0, "INTEGRITY TEST: F10-Perform test"),
-              lambda vm: vm.key("f10")),
-             ("directory", lambda s: s.has(15, "DIRECTORY TO INSTALL VANTRELL"),
-              lambda vm: (vm.type("C:\\VT"), vm.key("f10")))]
+    steps = freedos.install_steps("C:\\VT")
     reached = []
-
-    def drive(vm):
-        for name, ready, act in steps:
-            vm.wait_page(ready, "the %s page" % name)
-            reached.append(name)
-            act(vm)
+    drive = freedos.typist(steps, reached)
     ended, error = freedos.run_vm(work, ctx["floppy"], [disk], batch, ctx["tools"], drive)
     fat = disk.fat()
     files = {}
