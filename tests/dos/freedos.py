@@ -520,15 +520,27 @@ def welcome_page(s):
         s.has(17, "All rights reserved")
 
 
+TERMS_FIELD, DIR_FIELD = (21, 62), (17, 12)   # where each page's editor puts the cursor
+
+
+def cursor_at(s, field):
+    """The page's field editor is running: the cursor shown in its field (a
+    title alone may be drawn long before the page takes keys)."""
+    lines = 14 if s.mono else 8
+    shown = s.start <= s.end and not s.start & 0x20 and s.start < lines
+    return shown and (s.row, s.col) == field
+
+
 def install_steps(directory, test_archive=True):
     """(page, ready, keys): any key, AGREE, F10 (test) or Esc, the directory typed
     into the empty field (no state file is staged) and F10."""
     return [("welcome", welcome_page, lambda vm: vm.key("spc")),
-            ("terms", lambda s: s.has(0, "AGREEMENT: ESC-Cancel"), lambda vm: vm.type("AGREE\r")),
-            ("location", lambda s: s.has(0, "INTEGRITY TEST: F10-Perform test"),
-             lambda vm: vm.key("f10" if test_archive else "esc")),
-            ("directory", lambda s: s.has(15, "DIRECTORY TO INSTALL VANTRELL"),
-             lambda vm: (vm.type(directory), vm.key("f10")))]
+            ("terms", lambda s: s.has(0, "AGREEMENT: ESC-Cancel") and cursor_at(s, TERMS_FIELD),
+             lambda vm: vm.type("AGREE\r")),
+            ("location", lambda s: s.has(0, "INTEGRITY TEST: F10-Perform test") and
+             cursor_at(s, DIR_FIELD), lambda vm: vm.key("f10" if test_archive else "esc")),
+            ("directory", lambda s: s.has(15, "DIRECTORY TO INSTALL VANTRELL") and
+             cursor_at(s, DIR_FIELD), lambda vm: (vm.type(directory), vm.key("f10")))]
 
 
 def typist(steps, reached):

@@ -17,27 +17,31 @@ import freedos  # noqa: E402
 import test_install as dosbox  # noqa: E402  (the Linux side and the comparison)
 
 
-def welcome(s):
-    # The banner is drawn after the page discards typed-ahead keys.
-    return s.has(24, "Press any key to begin installation procedure") and \
-        s.has(17, "All rights reserved")
+welcome = freedos.welcome_page
 
 
+def field_page(title, field):
+    return lambda s: title(s) and freedos.cursor_at(s, field)
+
+
+TERMS = field_page(dosbox.TERMS, freedos.TERMS_FIELD)
+LOCATION = field_page(dosbox.LOCATION, freedos.DIR_FIELD)
+INSTALL_DIR = field_page(dosbox.INSTALL_DIR, freedos.DIR_FIELD)
 F10 = dosbox.F10_BYTES
 # (page, ready, keys on FreeDOS, the same keys as the Linux build reads them).
 # The Linux location page takes F10 in the upgrade, as in the DOSBox test.
 FRESH = [
     ("welcome", welcome, lambda vm: vm.key("spc"), b" "),
-    ("terms", dosbox.TERMS, lambda vm: vm.type("agree\r"), b"agree\r"),
-    ("location", dosbox.LOCATION, lambda vm: vm.key("f10"), F10),
-    ("directory", dosbox.INSTALL_DIR, lambda vm: (vm.type("C:\\VT"), vm.key("f10")),
+    ("terms", TERMS, lambda vm: vm.type("agree\r"), b"agree\r"),
+    ("location", LOCATION, lambda vm: vm.key("f10"), F10),
+    ("directory", INSTALL_DIR, lambda vm: (vm.type("C:\\VT"), vm.key("f10")),
      b"C:\\VT" + F10),
 ]
 UPGRADE = [
     ("welcome", welcome, lambda vm: vm.key("ret"), b"\r"),
-    ("terms", dosbox.TERMS, lambda vm: vm.type("AGREE\r"), b"AGREE\r"),
-    ("location", dosbox.LOCATION, lambda vm: vm.key("esc"), F10),
-    ("directory", lambda s: dosbox.INSTALL_DIR(s) and s.has(17, "C:\\VT"),
+    ("terms", TERMS, lambda vm: vm.type("AGREE\r"), b"AGREE\r"),
+    ("location", LOCATION, lambda vm: vm.key("esc"), F10),
+    ("directory", lambda s: INSTALL_DIR(s) and s.has(17, "C:\\VT"),
      lambda vm: vm.key("f10"), F10),
 ]
 NOTE = "--- NOTE: NODELIST.AUT renamed to VTNL.AUT"

@@ -17,7 +17,6 @@ import freedos  # noqa: E402
 NEED_EXTRA = 65536
 DIRECTORY, HEAD, KEY_DISTANCE = 46000, 46382, 40009   # the directory, XORed with bytes before it
 SIZES = DIRECTORY + 238
-WELCOME = ("Press any key to begin installation procedure", "All rights reserved")
 
 
 def one_size_longer(release, entry=9):
@@ -86,10 +85,10 @@ def main():
 
     def drive(vm):
         # Only the big volume gets as far as a page: a key, then Esc at the terms.
-        seen["welcome"] = vm.wait_page(lambda s: s.has(24, WELCOME[0]) and s.has(17, WELCOME[1]),
-                                       "the welcome page on E:")
+        welcome, terms = freedos.install_steps("")[:2]
+        seen["welcome"] = vm.wait_page(welcome[1], "the welcome page on E:")
         vm.key("spc")
-        vm.wait_page(lambda s: s.has(0, "AGREEMENT: ESC-Cancel"), "the terms page on E:")
+        vm.wait_page(terms[1], "the terms page on E:")
         vm.key("esc")
 
     ended, error = freedos.run_vm(work, floppy, [c, small, big], batch, tools, drive)
