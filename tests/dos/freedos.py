@@ -278,8 +278,9 @@ def _kill_all():
 
 
 def _on_signal(signum, frame):
+    # At once: other threads may be starting VMs; PR_SET_PDEATHSIG ends those.
     _kill_all()
-    sys.exit(128 + signum)
+    os._exit(128 + signum)
 
 
 atexit.register(_kill_all)
