@@ -321,10 +321,13 @@ class Screen(dosrig.Screen):
 
 
 def read_snap(data):
-    """A SNAP.COM file: 256 bytes of BIOS data, then the 4,000 screen bytes."""
-    if data is None or len(data) < 4256:
+    """A SNAP.COM file: 256 bytes of BIOS data, the 4,000 screen bytes and
+    the time-stamp counter."""
+    if data is None or len(data) < 4264:
         return None
-    return Screen(data[:256], data[256:4256], "X")
+    s = Screen(data[:256], data[256:4256], "X")
+    s.tsc = struct.unpack_from("<Q", data, 4256)[0]
+    return s
 
 
 class VM:

@@ -1,8 +1,13 @@
 ; SNAP.COM FILE: writes the BIOS data area (256 bytes from 0040:0000, the
-; tick counter first read) and then the 4,000 bytes of the text screen
-; (B000h when the equipment word says monochrome, else B800h) into FILE.
+; tick counter first read), the 4,000 bytes of the text screen (B000h when
+; the equipment word says monochrome, else B800h) and the time-stamp counter
+; as it was at the start (8 bytes) into FILE.
         bits 16
+        cpu 586
         org 100h
+        rdtsc
+        mov [tsc], eax
+        mov [tsc + 4], edx
         mov si, 81h
         mov bl, [80h]
         xor bh, bh
@@ -32,6 +37,10 @@ named:  mov dx, si
 colour: mov cx, 4000
         xor dx, dx
         call write
+        mov ax, cs
+        mov cx, 8
+        mov dx, tsc
+        call write
         mov ah, 3Eh
         int 21h
         mov ax, 4C00h
@@ -44,3 +53,4 @@ write:  push ds                 ; write CX bytes from AX:DX to handle BX
         int 21h
         pop ds
         ret
+tsc:    dd 0, 0
