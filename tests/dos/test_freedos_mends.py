@@ -88,7 +88,6 @@ def clean_up_refusal(build, out, floppy, tools):
         f.append("not refused by the clean-up, between the export and any deletion")
     if screen is None:
         return ["clean-up refusal: no screen at exit"] + f
-    # Written at the cursor, which FreeCom's CR LF after each child left on row 2.
     if not screen.text(screen.row - 1).startswith(line) or \
             not screen.has(5, "The software is being upgraded to version 1.70."):
         f.append("the line above the cursor is not %r over the progress page:\n%s"
