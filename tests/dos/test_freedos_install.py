@@ -5,10 +5,10 @@ keys go to, read from screen memory with pmemsave, and the screen at exit
 are compared cell for cell and attribute for attribute (cursor and waiting
 keys too) with the Linux build's after the same keys. What DOSBox cannot
 show is checked here: each installed file carries the release date in its
-FAT entry (time 4000h, date 278Fh), and FreeCom runs VT from the keyboard
-buffer in the installation directory after the installer exits, and the
+FAT entry (time 4000h, date 278Fh); FreeCom runs VT from the keyboard
+buffer in the installation directory after the installer exits; and the
 upgrade's lines at the cursor stand where they do under the Linux build's
-interpreter although FreeCom writes CR LF for each child it runs."""
+interpreter, although FreeCom writes CR LF for each child it runs."""
 import os
 import subprocess
 import sys
