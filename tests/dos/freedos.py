@@ -295,10 +295,6 @@ def _die_with_parent():
     _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG: a killed test takes QEMU along
 
 
-def write_batch(path, lines):
-    dosrig.write_dos_text(path, lines)
-
-
 class Screen(dosrig.Screen):
     """The text screen and the BIOS data area as pmemsave or SNAP.COM read
     them, in the form of the test build's dumps (kind 'K'; no stack mark)."""
@@ -340,7 +336,8 @@ class VM:
         shutil.copyfile(floppy, self.boot)
         os.chmod(self.boot, 0o644)
         batch = os.path.join(work, "AUTOEXEC.BAT")
-        write_batch(batch, ["@echo off"] + autoexec + (["A:\\EXITVM.COM"] if end else []))
+        ending = ["A:\\EXITVM.COM"] if end else []
+        dosrig.write_dos_text(batch, ["@echo off"] + autoexec + ending)
         env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
         subprocess.run(["mcopy", "-o", "-i", self.boot, batch, "::AUTOEXEC.BAT"], check=True,
                        capture_output=True, env=env)
