@@ -14,7 +14,6 @@ import shutil
 import signal
 import struct
 import subprocess
-import sys
 import threading
 import time
 
@@ -109,7 +108,8 @@ class Fat:
         self.fat_at = offset + reserved * self.sector
         self.root_at = self.fat_at + fats * fat_sectors * self.sector
         self.root_bytes = roots * 32
-        self.data_at = self.root_at + (self.root_bytes + self.sector - 1) // self.sector * self.sector
+        root_sectors = (self.root_bytes + self.sector - 1) // self.sector
+        self.data_at = self.root_at + root_sectors * self.sector
         data_sectors = total - (self.data_at - offset) // self.sector
         self.clusters = data_sectors // self.per_cluster
         self.bits = 12 if self.clusters < 4085 else 16

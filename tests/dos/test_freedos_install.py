@@ -93,7 +93,8 @@ def compare_with_linux(ctx, run, steps, fired, final):
     if host_rc != 0 or not os.path.exists(host):
         failures.append("the Linux build's install ended with %r" % host_rc)
     elif final is not None:
-        failures += dosbox.compare("final", dosbox.dos_screen(final, mono), dosbox.host_screen(host))
+        failures += dosbox.compare("final", dosbox.dos_screen(final, mono),
+                                   dosbox.host_screen(host))
     return failures
 
 
@@ -184,7 +185,8 @@ def main():
         print("FAIL " + f)
     if not failures:
         print("FreeDOS: fresh install and upgrade on colour and monochrome: files and their "
-              "FAT dates, backup, state, VT run by FreeCom, every page and final screen as on Linux")
+              "FAT dates, backup, state, VT run by FreeCom, every page and final screen as on "
+              "Linux")
     sys.exit(1 if failures else 0)
 
 

@@ -50,7 +50,8 @@ def kept_backup(build, out, floppy, tools):
     screen = freedos.read_snap(fat.read("SNAP.BIN"))
     left = sorted(set(fat.listing("VT")) - set(os.listdir(files)))
     if rc != 0 or screen is None or not any(screen.has(r, CLOSING) for r in range(25)):
-        f.append("exit code %r without the closing line:\n%s" % (rc, screen.dump() if screen else "-"))
+        f.append("exit code %r without the closing line:\n%s"
+                 % (rc, screen.dump() if screen else "-"))
     if fat.read("VT\\OLD-CFG.ZIP") != EARLIER:
         f.append("OLD-CFG.ZIP is %r, not the earlier backup" % fat.read("VT\\OLD-CFG.ZIP"))
     if left != ["OLD-CFG.ZIP", "SETUP.DSI", "VANTREL.AUT", "VANTREL.INS"]:
