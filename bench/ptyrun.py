@@ -41,6 +41,13 @@ class Term:
             r = nums[0] if nums and nums[0] else 1
             c = nums[1] if len(nums) > 1 and nums[1] else 1
             self.row, self.col = min(r, ROWS) - 1, min(c, COLUMNS) - 1
+        elif final in "CD":
+            step = nums[0] if nums and nums[0] else 1
+            self.col = max(0, min(COLUMNS - 1, self.col + (step if final == "C" else -step)))
+        elif final in "KX":   # erased cells as blanks in the current rendition
+            end = COLUMNS if final == "K" else min(COLUMNS, self.col + (nums[0] if nums and nums[0] else 1))
+            for c in range(self.col, end):
+                self.cells[self.row][c] = (" ", self.sgr)
         elif final == "J" and nums[:1] == [2]:
             self.cells = [[(" ", self.sgr)] * COLUMNS for _ in range(ROWS)]
         elif final == "m":

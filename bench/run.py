@@ -136,21 +136,24 @@ def bench_integrity():
 
 
 def bench_terminal(drive):
-    drive.reset()
-    steps = [("Press any key", "x"), ("AGREEMENT:", "AGREE\r"), ("INTEGRITY TEST: F10", F10),
-             ("INSTALLATION: F10", "C:\\VT"), ("C:\\VT", F10)]
-    total, term, shots, status = ptyrun.run(drive.program, drive.download, drive.env, steps)
-    if status != 0 or drive.installed() != sorted(os.listdir(FILES)):
-        raise RuntimeError("the pty run did not install (exit %s)" % status)
-    pages = ptyrun.pages(shots)
-    ref = sum(ptyrun.full_repaint(p) for p in pages)
-    gauges = sum(1 for p in pages if ptyrun.has_gauge(p))
-    ref += gauges * ptyrun.gauge_cost()
-    note = ("reference: %d pages, each painted once in full from a cleared terminal (every cell, "
-            "a cursor move per row, a rendition per change of attribute), plus %d gauge(s) of 57 cells "
-            "painted once more" % (len(pages), gauges))
-    return [row("bytes to the terminal, scripted fresh install on a pty", "%d B" % total, "%d B" % ref,
-                ("ratio", total / ref, 1.5), note)]
+    rows = []
+    for label, extra in (("", {}), (", monochrome (`NO_COLOR`)", {"NO_COLOR": "1"})):
+        drive.reset()
+        steps = [("Press any key", "x"), ("AGREEMENT:", "AGREE\r"), ("INTEGRITY TEST: F10", F10),
+                 ("INSTALLATION: F10", "C:\\VT"), ("C:\\VT", F10)]
+        total, term, shots, status = ptyrun.run(drive.program, drive.download, dict(drive.env, **extra), steps)
+        if status != 0 or drive.installed() != sorted(os.listdir(FILES)):
+            raise RuntimeError("the pty run did not install (exit %s)" % status)
+        pages = ptyrun.pages(shots)
+        ref = sum(ptyrun.full_repaint(p) for p in pages)
+        gauges = sum(1 for p in pages if ptyrun.has_gauge(p))
+        ref += gauges * ptyrun.gauge_cost()
+        note = ("reference: %d pages, each painted once in full from a cleared terminal (every cell, "
+                "a cursor move per row, a rendition per change of attribute), plus %d gauge(s) of 57 "
+                "cells painted once more" % (len(pages), gauges))
+        rows.append(row("bytes to the terminal, scripted fresh install on a pty" + label, "%d B" % total,
+                        "%d B" % ref, ("ratio", total / ref, 0.8), note))
+    return rows
 
 
 # Where glibc allocates on the installer's behalf, by the allocating function.

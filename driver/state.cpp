@@ -55,7 +55,6 @@ void SumExistingSize() {
 
 // Unsigned sums: each term is below 2^31, so neither sum can wrap, and the
 // free space at DOS's cap plus product files no longer turns negative.
-
 static uint32_t Need() { return NonNegative(ReleaseSize) + 65536u; }
 
 static uint32_t Room() { return NonNegative(DosFreeSpace()) + NonNegative(ExistingSize); }

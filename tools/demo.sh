@@ -70,13 +70,29 @@ if [ ! -t 0 ] || [ ! -t 1 ]; then
     echo "demo.sh: warning: the installer wants a terminal for its pages" >&2
 fi
 echo "Demo drive C: is $drive"
+# How the user started us, for the line that says how to upgrade.
+again=${VANTRELL_DEMO_AGAIN:-sh $0}
+: > "$drive/$marker"
 cd "$drive/DOWNLOAD"
 status=0
 ./VE170DO.EXE || status=$?
 
-# The state file's second line is the installation directory, as DOS names it.
-if [ -f VANTREL.INS ]; then
+# Only a completed installation writes the state file into the installation
+# directory (at its very end); a cancel, a failure or a signal leaves no new one.
+# Its second line is the installation directory, as DOS names it.
+installed=
+if [ "$status" = 0 ] && [ -f VANTREL.INS ]; then
     installed=$(sed -n '2s/\r$//p' VANTREL.INS)
-    [ -n "$installed" ] && echo "demo.sh: installation directory $installed (run demo.sh again to upgrade)"
+fi
+case $installed in
+    [Cc]:\\*) home=$drive/$(printf %s "${installed#??\\}" | tr '\\' /) ;;
+    *) home= ;;
+esac
+if [ -n "$home" ] && [ -n "$(find "$home/VANTREL.INS" -newer "$drive/$marker" 2>/dev/null)" ]; then
+    echo "Vantrell is installed in $installed ($home)."
+    echo "Start it as the DOS prompt would, through the demo's command interpreter:"
+    echo "    cd '$home'"
+    echo "    VANTRELL_DRIVES='C=$drive' ../COMMAND.COM /c VT"
+    echo "Run $again again to upgrade it."
 fi
 exit "$status"

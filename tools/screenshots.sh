@@ -6,14 +6,13 @@
 #
 #   screenshots.sh BUILD_DIR OUTDIR      (e.g. sh tools/screenshots.sh build docs/screens)
 #
-# The font is CyrKoi-VGA16.psf.gz from Debian's console-setup-linux: the VGA
-# glyphs of Uni2-VGA16 plus the half blocks that the banner's logo is drawn
-# with. When it is not installed, that package is downloaded into BUILD_DIR
-# and unpacked there; nothing is installed.
+# The font is the VGA BIOS's own 8x16 font and cursor shape, read under
+# DOSBox by tools/vgafont.py into BUILD_DIR/font/vga8x16.bin (once; again
+# when tools/vgafont.S changes).
 set -eu
 
 if [ $# -ne 2 ]; then
-    sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
     exit 2
 fi
 build=$(cd "$1" && pwd)
@@ -24,14 +23,10 @@ for f in "$build/sample/VE170DO.EXE" "$build/sample/VE170DO.ZIP" "$build/tools/v
     [ -f "$f" ] || { echo "screenshots.sh: $f is missing; build first" >&2; exit 1; }
 done
 
-font=/usr/share/consolefonts/CyrKoi-VGA16.psf.gz
-if [ ! -f "$font" ]; then
-    font=$build/font/usr/share/consolefonts/CyrKoi-VGA16.psf.gz
-    if [ ! -f "$font" ]; then
-        (cd "$build" && rm -f console-setup-linux_*.deb && apt-get download console-setup-linux \
-            && dpkg -x console-setup-linux_*.deb font) >&2 \
-            || { echo "screenshots.sh: no $(basename "$font"); install console-setup-linux" >&2; exit 1; }
-    fi
+font=$build/font/vga8x16.bin
+if [ ! -f "$font" ] || [ "$tools/vgafont.S" -nt "$font" ]; then
+    mkdir -p "$build/font"
+    python3 "$tools/vgafont.py" "$font"
 fi
 
 work=$build/screenshots
@@ -91,6 +86,11 @@ pick fresh last 'being tested for modifications' integrity
 pick fresh last 'DIRECTORY TO INSTALL' directory
 pick fresh last '' fresh-finish
 pick upgrade last '' upgrade-finish
+
+# The archive's location being typed over: the cursor after the new text.
+drive typing
+run typing location-edit "x" "AGREE$CR" 'D:\NET\FILES' "$ESC" "$ESC"
+pick location-edit first 'D:\NET\FILES' location-edit
 
 # A damaged archive fails the test; Esc on the warning cancels.
 drive damaged

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,20 +21,90 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Temporary files not yet committed, for the signal handler to remove. Plain
+// arrays: the handler may only read memory and call unlink.
+enum { TempSlots = 4, TempNameMax = 4096 };
+char g_temp[TempSlots][TempNameMax];
+volatile sig_atomic_t g_tempUsed[TempSlots];
+const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RemoveTemps(int signal) {
+    for (int i = 0; i < TempSlots; ++i)
+        if (g_tempUsed[i]) unlink(g_temp[i]);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigaction(signal, &plain, nullptr);
+    raise(signal);
+}
+
+void CatchEndingSignals() {
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    struct sigaction action {}, old {};
+    action.sa_handler = RemoveTemps;
+    sigfillset(&action.sa_mask);
+    // A signal the tool was started to ignore (nohup, a background job) stays ignored.
+    for (int s : EndingSignals)
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);
+}
+
+// Signals held while a temporary file and its slot come and go together.
+struct HoldSignals {
+    sigset_t old;
+    HoldSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : EndingSignals) sigaddset(&set, s);
+        sigprocmask(SIG_BLOCK, &set, &old);
+    }
+    ~HoldSignals() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY);
+std::string KindOf(unsigned mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISREG(mode)) return "a file";
+    return "not a file";
+}
+
+bool OpenInput(const std::string& path, int& fd, std::string& error) {
+    fd = -1;
+    struct stat st;
+    // Nothing but a file is opened: a FIFO would wait for a writer, a device act.
+    if (stat(path.c_str(), &st) != 0) {
+        error = Reason("cannot open", path);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = path + " is " + KindOf(st.st_mode) + ", not a file";
+        return false;
+    }
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = Reason("cannot open", path);
         return false;
     }
-    struct stat st;
+    // Checked again on the descriptor: nothing can be swapped in between.
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "not a regular file: " + path;
+        error = path + " is " + KindOf(st.st_mode) + ", not a file";
         close(fd);
+        fd = -1;
         return false;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+    int fd;
+    if (!OpenInput(path, fd, error)) return false;
     out.clear();
     uint8_t buffer[65536];
     for (;;) {
@@ -50,21 +122,74 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::stri
     return true;
 }
 
+bool MayReplace(const std::string& path, std::string& error) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        error = Reason("cannot look at", path);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = path + " is " + KindOf(st.st_mode) + ", not a file; it is left as it is";
+        return false;
+    }
+    if ((st.st_mode & 0222) == 0) {
+        error = path + " is read-only; it is left as it is (chmod u+w " + path + " to allow it)";
+        return false;
+    }
+    return true;
+}
+
+bool MakeFolder(const std::string& path, std::string& error) {
+    if (mkdir(path.c_str(), 0755) == 0) return true;
+    struct stat st;
+    if (errno != EEXIST || stat(path.c_str(), &st) != 0) {
+        error = Reason("cannot make", path);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = path + " is " + KindOf(st.st_mode) + ", not a folder";
+        return false;
+    }
+    return true;
+}
+
+bool AsksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
 AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Open(const std::string& path, std::string& error) {
     Discard();
+    if (!MayReplace(path, error)) return false;
     target_ = path;
     std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     std::string pattern = FolderOf(path) + "/." + base + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = mkstemp(name.data());
-    if (fd_ < 0) {
-        error = Reason("cannot create a file in", FolderOf(path));
+    if (pattern.size() >= TempNameMax) {
+        error = "name too long: " + path;
         return false;
     }
-    temp_ = name.data();
+    CatchEndingSignals();
+    HoldSignals held;
+    for (int i = 0; i < TempSlots && slot_ < 0; ++i)
+        if (!g_tempUsed[i]) slot_ = i;
+    if (slot_ < 0) {
+        error = "too many files open at once for " + path;
+        return false;
+    }
+    char* name = g_temp[slot_];
+    memcpy(name, pattern.c_str(), pattern.size() + 1);
+    fd_ = mkstemp(name);
+    if (fd_ < 0) {
+        error = Reason("cannot create a file in", FolderOf(path));
+        slot_ = -1;
+        return false;
+    }
+    g_tempUsed[slot_] = 1;
+    temp_ = name;
     return true;
 }
 
@@ -94,11 +219,18 @@ bool AtomicFile::Commit(unsigned mode, std::string& error) {
         error = Reason("cannot finish", target_);
         return false;
     }
-    if (rename(temp_.c_str(), target_.c_str()) != 0) {
-        error = Reason("cannot rename into", target_);
-        return false;
+    // Once more just before the rename: what appeared meanwhile is not replaced either.
+    if (!MayReplace(target_, error)) return false;
+    {
+        HoldSignals held;
+        if (rename(temp_.c_str(), target_.c_str()) != 0) {
+            error = Reason("cannot rename into", target_);
+            return false;
+        }
+        g_tempUsed[slot_] = 0;
+        slot_ = -1;
+        temp_.clear();
     }
-    temp_.clear();
     // The rename itself survives a crash only once the folder is on disk.
     int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
@@ -111,6 +243,9 @@ bool AtomicFile::Commit(unsigned mode, std::string& error) {
 void AtomicFile::Discard() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+    HoldSignals held;
     if (!temp_.empty()) unlink(temp_.c_str());
     temp_.clear();
+    if (slot_ >= 0) g_tempUsed[slot_] = 0;
+    slot_ = -1;
 }

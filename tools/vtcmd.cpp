@@ -13,7 +13,9 @@
 // the files instead, with the DOS patterns expanded here.
 //
 // PATH is read as DOS would (';'-separated DOS folders, resolved through
-// VANTRELL_DRIVES) when it looks like one, else as the host's ':' list.
+// VANTRELL_DRIVES) when it looks like one, else as the host's ':' list. Host
+// programs (zip, and what scripts call) are then looked for on the host's
+// standard folders, which a DOS PATH names none of.
 // The exit code is the program's; 0 when there is nothing to run.
 #include <ctype.h>
 #include <dirent.h>
@@ -37,12 +39,15 @@
 #include "platform/host/drives.h"
 #include "platform/host/host.h"
 #include "platform/text.h"
+#include "tools/toolfile.h"
 
 namespace {
 
 const int NotFound = 1;
 const int CannotStart = 127;
 const int NothingToZip = 12;   // what zip and PKZIP give for "nothing to do"
+// Where host programs are when PATH holds DOS folders.
+const char* const HostDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -100,10 +105,12 @@ public:
     }
 
     // The host path of a DOS name; false for a drive that is not mapped or a
-    // folder on the way that is not there.
-    bool Resolve(const std::string& name, std::string& host) const {
+    // folder on the way that is not there (or that leads out of the drive).
+    // Writers keep a link in the last part as itself; MayReplace then names it
+    // and refuses, so nothing is written through one.
+    bool Resolve(const std::string& name, std::string& host, LastLink last = FollowLastLink) const {
         static Resolved r;
-        if (ResolveDos(name.c_str(), r) != 0) return false;
+        if (ResolveDos(name.c_str(), r, false, last) != 0) return false;
         host = r.path;
         return true;
     }
@@ -172,12 +179,21 @@ bool ApplyRedirects(const Drives& drives, const std::vector<Redirect>& redirects
     for (const Redirect& r : redirects) {
         if (IsDevice(r.target, "CON")) continue;
         std::string host = "/dev/null";
-        if (!IsDevice(r.target, "NUL") && !drives.Resolve(r.target, host)) {
-            error = "invalid drive in " + r.target;
+        const bool in = r.op == "<";
+        if (!IsDevice(r.target, "NUL") && !drives.Resolve(r.target, host, in ? FollowLastLink : KeepLastLink)) {
+            error = "cannot use " + r.target;
             return false;
         }
-        const int flags = r.op == "<" ? O_RDONLY : O_WRONLY | O_CREAT | (r.op == ">>" ? O_APPEND : O_TRUNC);
-        int fd = open(host.c_str(), flags, 0644);
+        int fd = -1;
+        if (host == "/dev/null") {
+            fd = open(host.c_str(), r.op == "<" ? O_RDONLY : O_WRONLY);
+        } else if (r.op == "<") {
+            if (!OpenInput(host, fd, error)) return false;
+        } else {
+            // Only a plain, writable file is written: no device, FIFO or link.
+            if (!MayReplace(host, error)) return false;
+            fd = open(host.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | (r.op == ">>" ? O_APPEND : O_TRUNC), 0644);
+        }
         if (fd < 0) {
             error = "cannot open " + r.target + ": " + strerror(errno);
             return false;
@@ -190,13 +206,24 @@ bool ApplyRedirects(const Drives& drives, const std::vector<Redirect>& redirects
 
 // --- finding the program ------------------------------------------------------------
 
+bool IsDosPath(const std::string& s) {
+    return s.find(';') != std::string::npos || s.find('\\') != std::string::npos ||
+           (s.size() >= 2 && s[1] == ':');
+}
+
+// The host's own search list: PATH unless it holds DOS folders.
+std::string HostPath() {
+    const char* path = getenv("PATH");
+    if (!path) return HostDefaultPath;
+    return IsDosPath(path) ? HostDefaultPath : path;
+}
+
 std::vector<std::string> SearchFolders(const Drives& drives) {
     std::vector<std::string> folders{drives.Cwd()};
     const char* path = getenv("PATH");
     if (!path) return folders;
     std::string s = path;
-    const bool dos = s.find(';') != std::string::npos || s.find('\\') != std::string::npos ||
-                     (s.size() >= 2 && s[1] == ':');
+    const bool dos = IsDosPath(s);
     const char sep = dos ? ';' : ':';
     size_t at = 0;
     while (at <= s.size()) {
@@ -250,7 +277,24 @@ int WaitFor(pid_t child) {
     return CannotStart;
 }
 
-// Runs argv[0] (searched on the host PATH when `search`) and gives its exit code.
+// execvp over the host's own search list, whatever PATH holds.
+void ExecOnHostPath(char** args) {
+    const std::string list = HostPath();
+    int found = ENOENT;
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t end = list.find(':', at);
+        if (end == std::string::npos) end = list.size();
+        const std::string folder = end > at ? list.substr(at, end - at) : ".";
+        execv(Join(folder, args[0]).c_str(), args);
+        if (errno != ENOENT && errno != ENOTDIR) found = errno;
+        at = end + 1;
+    }
+    errno = found;
+}
+
+// Runs argv[0] (searched on the host's folders when `search`) and gives its exit code.
+// A host program gets the host's search list as its PATH.
 int Spawn(const std::vector<std::string>& argv, bool search) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -264,8 +308,10 @@ int Spawn(const std::vector<std::string>& argv, bool search) {
     if (child == 0) {
         sigaction(SIGINT, &oldInt, nullptr);
         sigaction(SIGQUIT, &oldQuit, nullptr);
+        const std::string hostPath = HostPath();
+        setenv("PATH", hostPath.c_str(), 1);
         if (search)
-            execvp(args[0], args.data());
+            ExecOnHostPath(args.data());
         else
             execv(args[0], args.data());
         fprintf(stderr, "vtcmd: cannot start %s: %s\n", args[0], strerror(errno));
@@ -377,8 +423,13 @@ int ZipStandIn(const Drives& drives, const std::vector<std::string>& args) {
     size_t sep = archive.find_last_of("\\/:");
     if (archive.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos) archive += ".ZIP";
     std::string archiveHost;
-    if (!drives.Resolve(archive, archiveHost)) {
-        fprintf(stderr, "vtcmd: invalid drive in %s\n", archive.c_str());
+    if (!drives.Resolve(archive, archiveHost, KeepLastLink)) {
+        fprintf(stderr, "vtcmd: cannot write %s\n", archive.c_str());
+        return 1;
+    }
+    std::string error;
+    if (!MayReplace(archiveHost, error)) {
+        fprintf(stderr, "vtcmd: %s\n", error.c_str());
         return 1;
     }
     if (patterns.empty()) patterns.push_back("*.*");
@@ -393,7 +444,8 @@ int ZipStandIn(const Drives& drives, const std::vector<std::string>& args) {
         TextSetZ(pattern, given.c_str());
         for (bool more = DosFindFirst(pattern, 0, rec); more; more = DosFindNext(rec)) {
             std::string path;
-            if (!drives.Resolve(dirPart + rec.name, path) || Canonical(path) == Canonical(archiveHost))
+            // The entry under its own name: a link the search showed lies in the drive.
+            if (!drives.Resolve(dirPart + rec.name, path, KeepLastLink) || Canonical(path) == Canonical(archiveHost))
                 continue;
             if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
         }
@@ -411,9 +463,9 @@ bool IsPkzip(const std::string& name) {
     return file == "PKZIP" || file == "PKZIP.EXE" || file == "PKZIP.COM";
 }
 
-int Usage() {
-    fprintf(stderr, "usage: vtcmd /c COMMAND [ARGS...] [>FILE]\n");
-    return 2;
+int Usage(FILE* to = stderr) {
+    fprintf(to, "usage: vtcmd /c COMMAND [ARGS...] [>FILE|>>FILE|<FILE]\n");
+    return to == stdout ? 0 : 2;
 }
 
 }  // namespace
@@ -423,6 +475,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) return 0;
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) return Usage(stdout);
     if (line.compare(start, 2, "/c") != 0 && line.compare(start, 2, "/C") != 0) return Usage();
 
     Command command;

@@ -21,9 +21,6 @@
 
 namespace {
 
-// The gauge's 32-bit product (bytes x 57) stays in range up to this size.
-const int64_t GaugeLimit = 37675151;
-
 static_assert(DirectoryKeyDistance >= DirectorySize && DirectoryKeyDistance <= DirectoryOffset,
               "every directory key byte must lie before the directory");
 static_assert(EntryCount * EntryKeyStride - 1 < DirectoryOffset,
@@ -72,6 +69,20 @@ int32_t DirOffset(const uint8_t* head, int entry) {
     return GetLong(head + DirectoryOffset + DirOffsetsField + 4 * (entry - 1));
 }
 
+// An entry whose key byte is 00h is XORed with nothing: it lies in the
+// release file as it is.
+void WarnUnkeyedEntries(const uint8_t* head, size_t imageSize) {
+    for (int i = 1; i <= EntryCount; ++i) {
+        if (EntryKeyOf(head, i) != 0) continue;
+        const int at = i * EntryKeyStride - 1;
+        fprintf(stderr,
+                "vtpack: warning: entry %d (%s) is stored in the clear: its key byte (offset %d) "
+                "is 00h, %s\n",
+                i, PlainName(i).c_str(), at,
+                static_cast<size_t>(at) < imageSize ? "in the image" : "past the end of the image");
+    }
+}
+
 struct Payload {
     std::string path;
     int fd = -1;
@@ -86,7 +97,7 @@ void CloseAll(std::vector<Payload>& files) {
 int Pack(const std::string& imagePath, const std::string& outPath, char** names) {
     std::vector<uint8_t> image;
     std::string error;
-    if (!ReadWholeFile(imagePath, image, error)) return Fail(error);
+    if (!ReadWholeFile(imagePath, image, error)) return Fail("installer image: " + error);
     if (image.size() >= static_cast<size_t>(DirectoryOffset))
         return Fail("installer image " + imagePath + " is " + std::to_string(image.size()) +
                     " bytes; it must end before byte " + std::to_string(DirectoryOffset) +
@@ -97,13 +108,11 @@ int Pack(const std::string& imagePath, const std::string& outPath, char** names)
     for (int i = 0; i < EntryCount; ++i) {
         Payload& f = files[i];
         f.path = names[i];
-        f.fd = open(f.path.c_str(), O_RDONLY);
         struct stat st;
-        if (f.fd < 0 || fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            std::string why = f.fd < 0 ? strerror(errno) : "not a regular file";
+        if (!OpenInput(f.path, f.fd, error) || fstat(f.fd, &st) != 0) {
             CloseAll(files);
-            return Fail("cannot read payload file " + f.path + " (entry " + std::to_string(i + 1) +
-                        ", " + PlainName(i + 1) + "): " + why);
+            return Fail("payload file for entry " + std::to_string(i + 1) + " (" + PlainName(i + 1) +
+                        "): " + error);
         }
         f.size = st.st_size;
         total += f.size;
@@ -113,19 +122,14 @@ int Pack(const std::string& imagePath, const std::string& outPath, char** names)
         return Fail("release would be " + std::to_string(total) +
                     " bytes; its length must fit a signed 32-bit number");
     }
-    if (total > GaugeLimit)
-        fprintf(stderr,
-                "vtpack: warning: release is %lld bytes; above %lld the installer's progress "
-                "gauge overflows\n",
-                static_cast<long long>(total), static_cast<long long>(GaugeLimit));
-    if (static_cast<size_t>(EntryCount * EntryKeyStride) > image.size())
-        fprintf(stderr,
-                "vtpack: warning: the image ends before byte %d; the entries keyed in the zero "
-                "fill are stored unscrambled\n",
-                EntryCount * EntryKeyStride);
+    if (!MayReplace(outPath, error)) {
+        CloseAll(files);
+        return Fail(error);
+    }
 
     std::vector<uint8_t> head(HeadLength, 0);
     memcpy(head.data(), image.data(), image.size());
+    WarnUnkeyedEntries(head.data(), image.size());
     uint8_t* dir = head.data() + DirectoryOffset;
     PutLong(dir + DirTotalField, static_cast<int32_t>(total));
     int64_t offset = HeadLength;
@@ -174,11 +178,12 @@ int Pack(const std::string& imagePath, const std::string& outPath, char** names)
 // file is too short to hold a directory.
 bool ReadHead(const std::string& path, std::vector<uint8_t>& head, int64_t& length,
               std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY);
+    int fd;
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
+    if (!OpenInput(path, fd, error)) return false;
+    if (fstat(fd, &st) != 0) {
         error = "cannot open " + path + ": " + strerror(errno);
-        if (fd >= 0) close(fd);
+        close(fd);
         return false;
     }
     length = st.st_size;
@@ -257,10 +262,9 @@ int Extract(const std::string& path, const std::string& folder) {
                         ") lies outside the file: offset " + std::to_string(offset) + ", size " +
                         std::to_string(size));
     }
-    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-        return Fail("cannot make " + folder + ": " + strerror(errno));
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return Fail("cannot open " + path + ": " + strerror(errno));
+    if (!MakeFolder(folder, error)) return Fail(error);
+    int fd;
+    if (!OpenInput(path, fd, error)) return Fail(error);
     std::vector<uint8_t> chunk(1 << 16);
     for (int i = 1; i <= EntryCount && error.empty(); ++i) {
         const uint8_t key = EntryKeyOf(head.data(), i);
@@ -285,20 +289,21 @@ int Extract(const std::string& path, const std::string& folder) {
     return error.empty() ? 0 : Fail(error);
 }
 
-int Usage() {
-    fprintf(stderr,
+int Usage(FILE* to = stderr) {
+    fprintf(to,
             "usage: vtpack pack IMAGE OUT FILE1 ... FILE%d\n"
             "       vtpack inspect FILE\n"
             "       vtpack extract FILE DIR\n"
             "       vtpack names\n"
             "FILE1 ... FILE%d are the package files in entry order (see 'vtpack names').\n",
             EntryCount, EntryCount);
-    return 2;
+    return to == stdout ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) return Usage(stdout);
     if (argc < 2) return Usage();
     const std::string command = argv[1];
     if (command == "pack" && argc == 4 + EntryCount) return Pack(argv[2], argv[3], argv + 4);

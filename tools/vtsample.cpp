@@ -561,15 +561,24 @@ std::string EntryName(int entry) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: vtsample DIR   (writes the %d sample package files into DIR)\n", EntryCount);
-        return 2;
+    const bool help = AsksForHelp(argc, argv);
+    if (help || argc != 2) {
+        fprintf(help ? stdout : stderr, "usage: vtsample DIR   (writes the %d sample package files into DIR)\n",
+                EntryCount);
+        return help ? 0 : 2;
     }
     const std::string folder = argv[1];
-    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        fprintf(stderr, "vtsample: cannot make %s: %s\n", folder.c_str(), strerror(errno));
+    std::string error;
+    if (!MakeFolder(folder, error)) {
+        fprintf(stderr, "vtsample: %s\n", error.c_str());
         return 1;
     }
+    // Every name is checked before anything is written: none is half replaced.
+    for (int entry = 1; entry <= EntryCount; ++entry)
+        if (!MayReplace(folder + "/" + EntryName(entry), error)) {
+            fprintf(stderr, "vtsample: %s\n", error.c_str());
+            return 1;
+        }
     int64_t sum = 0;
     for (int32_t size : SampleSizes) sum += size;
     if (sum != SampleTotal) {
@@ -600,7 +609,6 @@ int main(int argc, char** argv) {
 
     for (int entry = 1; entry <= EntryCount; ++entry) {
         const std::string& data = files[entry - 1];
-        std::string error;
         if (data.size() != size(entry)) {
             fprintf(stderr, "vtsample: %s came out %zu bytes, planned %zu\n", EntryName(entry).c_str(),
                     data.size(), size(entry));

@@ -89,6 +89,8 @@ int Stamp(const std::string& path) {
     std::vector<uint8_t> data;
     std::string error;
     if (!ReadWholeFile(path, data, error)) return Fail(error);
+    // A read-only archive, a link or a device is not rewritten.
+    if (!MayReplace(path, error)) return Fail(error + "; not stamped");
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return Fail("cannot stat " + path + ": " + strerror(errno));
     const int64_t end = FindEndRecord(data);
@@ -155,16 +157,17 @@ int Verify(const std::string& path) {
     return pass ? 0 : 1;
 }
 
-int Usage() {
-    fprintf(stderr,
+int Usage(FILE* to = stderr) {
+    fprintf(to,
             "usage: vtstamp stamp ARCHIVE.ZIP    write the integrity stamp as the archive comment\n"
             "       vtstamp verify ARCHIVE.ZIP   check the stamp as the installer does\n");
-    return 2;
+    return to == stdout ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) return Usage(stdout);
     if (argc != 3) return Usage();
     const std::string command = argv[1];
     if (command == "stamp") return Stamp(argv[2]);

@@ -3,6 +3,8 @@
 #include "platform/host/drives.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/xattr.h>
 
 static const char AttribName[] = "user.DOSATTRIB";
@@ -12,19 +14,12 @@ bool IsWriteProtected(const struct stat& st) { return (st.st_mode & 0222) == 0; 
 
 // "0x%x" as other DOS layers write it, maybe with a trailing NUL. Anything
 // else (binary blobs of file servers, say) counts as no value.
-static bool ParseAttrib(const char* v, ssize_t n, uint8_t& out) {
+static bool ParseAttrib(char* v, ssize_t n, uint8_t& out) {
     while (n > 0 && v[n - 1] == 0) --n;
-    if (n < 3 || n > 10 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X')) return false;
-    unsigned value = 0;
-    for (ssize_t i = 2; i < n; ++i) {
-        char c = v[i];
-        unsigned d;
-        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-        else return false;
-        value = value * 16 + d;
-    }
+    v[n] = 0;
+    char* end;
+    long long value = strtoll(v, &end, 16);
+    if (n < 3 || n > 10 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X') || end != v + n) return false;
     out = static_cast<uint8_t>(value);
     return true;
 }
@@ -32,7 +27,7 @@ static bool ParseAttrib(const char* v, ssize_t n, uint8_t& out) {
 uint8_t DosAttrOf(const char* path, const struct stat& st) {
     bool dir = S_ISDIR(st.st_mode);
     char v[32];
-    ssize_t n = getxattr(path, AttribName, v, sizeof v);
+    ssize_t n = lgetxattr(path, AttribName, v, sizeof v - 1);
     uint8_t stored;
     uint8_t attr;
     if (n > 0 && ParseAttrib(v, n, stored)) attr = stored & KeptInXattr;
@@ -44,31 +39,33 @@ uint8_t DosAttrOf(const char* path, const struct stat& st) {
 
 bool GetDosAttr(const char* path, uint8_t& attr) {
     struct stat st;
-    if (stat(path, &st) != 0) return false;
+    if (lstat(path, &st) != 0) return false;
     attr = DosAttrOf(path, st);
     return true;
 }
 
+// The mode and the attribute of the entry itself, never of what a link names.
 int16_t SetDosAttr(const char* path, uint8_t attr) {
     struct stat st;
-    if (stat(path, &st) != 0) return DosError(errno);
+    if (lstat(path, &st) != 0) return DosError(errno);
     bool dir = S_ISDIR(st.st_mode);
     if (!dir) {
         mode_t mode = st.st_mode & 07777;
         if (attr & AttrReadOnly) mode &= ~static_cast<mode_t>(0222);
         else if (IsWriteProtected(st)) mode |= S_IWUSR;
-        if (mode != (st.st_mode & 07777) && chmod(path, mode) != 0) return DosError(errno);
+        if (mode != (st.st_mode & 07777) && fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW) != 0)
+            return DosError(errno);
     }
     uint8_t kept = attr & KeptInXattr;
     char v[8] = {'0', 'x'};
     int n = 2;
     if (kept >= 16) v[n++] = "0123456789abcdef"[kept >> 4];
     v[n++] = "0123456789abcdef"[kept & 15];
-    if (setxattr(path, AttribName, v, static_cast<size_t>(n), 0) != 0) {
+    if (lsetxattr(path, AttribName, v, static_cast<size_t>(n), 0) != 0) {
         // Without extended attributes only the default can be had.
         uint8_t plain = dir ? 0 : AttrArchive;
         if (kept != plain) return DosError(errno);
-        removexattr(path, AttribName);
+        lremovexattr(path, AttribName);
     }
     return 0;
 }

@@ -37,6 +37,7 @@ void FreeSpaceFromEnv() {
 int32_t DosFreeSpace() {
     long long bytes = g_freeOverride;
     if (bytes < 0) {
+        // The current directory's path was walked link by link: it holds none.
         char path[HostPathMax];
         DriveDirPath(CurrentDrive(), path, sizeof path);
         struct statvfs fs;
@@ -69,7 +70,7 @@ int16_t DosMkDir(const Text& path) {
     // One level only; "C:\NEW\" is refused as DOS refuses it.
     if (EndsInSeparator(path)) return -DosErrPathNotFound;
     Resolved r;
-    int err = ResolveText(path, r, true);
+    int err = ResolveText(path, r, true, KeepLastLink);
     if (err) return static_cast<int16_t>(-err);
     if (r.exists || r.device) return -DosErrAccessDenied;
     if (!MakeableName(r)) return -DosErrPathNotFound;
@@ -80,7 +81,7 @@ int16_t DosMkDir(const Text& path) {
 int16_t DosChDir(const Text& path) {
     Resolved r;
     int err = ResolveText(path, r, true);
-    if (err) return static_cast<int16_t>(-err);
+    if (err) return -DosErrPathNotFound;
     if (!r.directory) return -DosErrPathNotFound;
     // The walk started at the named drive's folder, so the rest is relative to it;
     // that drive's directory changes, not the current drive.
@@ -93,18 +94,20 @@ int16_t DosChDir(const Text& path) {
 }
 
 // --- files by name -----------------------------------------------------------------
-// An existing plain file that may be changed: 0 or the DOS error.
+// An existing plain file that may be changed: 0 or the DOS error. A link is
+// an entry of its own, whatever it names.
 static int16_t Changeable(const Resolved& r) {
     if (!r.exists) return -DosErrFileNotFound;
     if (r.device || r.directory) return -DosErrAccessDenied;
     struct stat st;
-    if (stat(r.path, &st) != 0) return DosError(errno);
-    return IsWriteProtected(st) ? -DosErrAccessDenied : 0;
+    if (lstat(r.path, &st) != 0) return DosError(errno);
+    return !S_ISLNK(st.st_mode) && IsWriteProtected(st) ? -DosErrAccessDenied : 0;
 }
 
+// Deleting a link removes the link, never what it names.
 int16_t DosDelete(const Text& name) {
     Resolved r;
-    int err = ResolveText(name, r);
+    int err = ResolveText(name, r, false, KeepLastLink);
     if (err) return static_cast<int16_t>(-err);
     if (int16_t e = Changeable(r)) return e;
     return unlink(r.path) == 0 ? 0 : DosError(errno);
@@ -112,12 +115,13 @@ int16_t DosDelete(const Text& name) {
 
 int16_t DosRename(const Text& from, const Text& to) {
     static Resolved a, b;
-    int err = ResolveText(from, a);
-    if (!err) err = ResolveText(to, b);
+    int err = ResolveText(from, a, false, KeepLastLink);
+    if (!err) err = ResolveText(to, b, false, KeepLastLink);
     if (err) return static_cast<int16_t>(-err);
     if (!a.exists) return -DosErrFileNotFound;
     // Read-only does not stop a rename in DOS; the attribute goes with the file.
-    if (a.device || b.device) return -DosErrAccessDenied;
+    // A link is not renamed: DOS has none, and the name would lead elsewhere.
+    if (a.device || b.device || a.link) return -DosErrAccessDenied;
     // The target lookup ignores case, so a case-only rename finds the source
     // itself and is refused like any existing target.
     if (b.exists) return -DosErrAccessDenied;
@@ -132,9 +136,9 @@ int16_t DosRename(const Text& from, const Text& to) {
 
 int16_t DosSetAttr(const Text& name, uint8_t attr) {
     Resolved r;
-    int err = ResolveText(name, r);
+    int err = ResolveText(name, r, false, KeepLastLink);
     if (err) return static_cast<int16_t>(-err);
     if (!r.exists) return -DosErrFileNotFound;
-    if (r.device) return -DosErrAccessDenied;
+    if (r.device || r.link) return -DosErrAccessDenied;
     return SetDosAttr(r.path, attr);
 }

@@ -22,6 +22,7 @@ static char g_root[DriveCount][RootMax];
 static bool g_mapped[DriveCount];
 static char g_dir[DriveCount][DirMax];
 static uint8_t g_current = DriveZ;
+static char g_prefer[PreferCount][HostPathMax];
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -54,8 +55,7 @@ int16_t DosError(int err) {
     switch (err) {
     case ENOENT: return -DosErrFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return -DosErrPathNotFound;
+    case ENAMETOOLONG: return -DosErrPathNotFound;
     case EMFILE:
     case ENFILE: return -4;
     case EXDEV: return -17;   // not the same device
@@ -90,6 +90,7 @@ void DrivesReset() {
     }
     g_mapped[DriveZ] = true;
     g_current = DriveZ;
+    for (char* p : g_prefer) p[0] = 0;
 }
 
 static int DriveOfLetter(char letter) {
@@ -118,9 +119,9 @@ void DrivesFromList(const char* list) {
             seen |= 1u << drive;
             if (folder[0] != '/')
                 WarnDrive(list, n, "\" is not an absolute path: taken from the current folder\n");
-            struct stat st;
-            if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
-                WarnDrive(list, n, "\" names no folder (yet)\n");
+            int fd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) WarnDrive(list, n, "\" names no folder (yet)\n");
+            else close(fd);
             MapFolder(static_cast<uint8_t>(drive), folder);
         } else if (n > 0) {
             WarnDrive(list, n, "\" ignored: a drive is LETTER=/host/folder\n");
@@ -198,12 +199,13 @@ bool HostToDrive(const char* hostPath, uint8_t& drive, const char*& rest) {
 bool HostEnterFolder(const char* hostFolder) {
     char abs[HostPathMax];
     struct stat st;
-    if (!realpath(hostFolder, abs) || stat(abs, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (!realpath(hostFolder, abs) || lstat(abs, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     uint8_t drive;
     const char* rest;
     if (!HostToDrive(abs, drive, rest) || strlen(rest) >= DirMax) return false;
     g_current = drive;
     SetDriveDir(drive, rest);
+    PreferHostPath(PreferStart, abs);
     return true;
 }
 
@@ -225,7 +227,7 @@ void DrivesList(char* out, size_t size) {
 
 // --- folders --------------------------------------------------------------------
 bool DirOpen(DirReader& d, const char* path) {
-    d.fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    d.fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     d.pos = d.len = 0;
     return d.fd >= 0;
 }
@@ -246,15 +248,34 @@ const char* DirNext(DirReader& d) {
 }
 
 // --- names ----------------------------------------------------------------------
-// Finds `name` in the folder `dir` (the exact spelling first, else the first of
-// the case-insensitive matches in byte order) and appends it to path.
-static bool Lookup(char* path, size_t& len, const char* name, size_t n, bool& found) {
+void PreferHostPath(int which, const char* hostPath) {
+    g_prefer[which][0] = 0;
+    if (hostPath && strlen(hostPath) < HostPathMax) strcpy(g_prefer[which], hostPath);
+}
+
+// The preferred spelling of name (n bytes, any case) in the folder dir, or nullptr.
+static const char* Preferred(const char* dir, size_t dirLen, const char* name, size_t n) {
+    for (const char* p : g_prefer) {
+        if (strncmp(p, dir, dirLen) != 0 || p[dirLen] != '/') continue;
+        const char* c = p + dirLen + 1;
+        size_t i = 0;
+        while (i < n && UpperAscii(c[i]) == UpperAscii(name[i])) ++i;
+        if (i == n && (c[n] == '/' || c[n] == 0)) return c;
+    }
+    return nullptr;
+}
+
+// Finds `name` in the folder path[0..len) (the preferred spelling first, then
+// the exact one, else the first of the case-insensitive matches in byte order)
+// and appends it to path. st is the entry itself, not what a link names.
+static bool Lookup(char* path, size_t& len, const char* name, size_t n, bool& found, struct stat& st) {
     if (len + 1 + n >= HostPathMax) return false;
     path[len] = '/';
-    memcpy(path + len + 1, name, n);
-    path[len + 1 + n] = 0;
-    struct stat st;
-    found = stat(path, &st) == 0;
+    char* slot = path + len + 1;
+    const char* preferred = Preferred(path, len, name, n);
+    memcpy(slot, preferred ? preferred : name, n);
+    slot[n] = 0;
+    found = lstat(path, &st) == 0;
     if (!found) {
         path[len] = 0;
         static DirReader dir;
@@ -263,46 +284,51 @@ static bool Lookup(char* path, size_t& len, const char* name, size_t n, bool& fo
         if (!opened) return false;
         char best[NAME_MAX + 1] = "";
         while (const char* e = DirNext(dir)) {
-            if (SameNameIgnoringCase(e, path + len + 1) && (!best[0] || strcmp(e, best) < 0))
-                strcpy(best, e);
+            if (SameNameIgnoringCase(e, slot) && (!best[0] || strcmp(e, best) < 0)) strcpy(best, e);
         }
         if (best[0]) {
-            strcpy(path + len + 1, best);
-            found = true;
+            strcpy(slot, best);
+            found = lstat(path, &st) == 0;
         }
     }
     len += 1 + n;
     return true;
 }
 
-int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath) {
-    r.exists = r.device = r.directory = false;
-    r.path[0] = 0;
-    const char* p = dosName;
-    uint8_t drive = g_current;
-    if (p[0] && p[1] == ':') {
-        int d = DriveOfLetter(p[0]);
-        if (d < 0) return DosErrPathNotFound;
-        drive = static_cast<uint8_t>(d);
-        p += 2;
-    } else if (p[0] == 0) {
-        return emptyIsPath ? DosErrPathNotFound : DosErrFileNotFound;
-    }
-    if (!DriveMapped(drive)) return DosErrPathNotFound;
-    r.drive = drive;
+// --- the walk -------------------------------------------------------------------
+static void UpToFolder(char* path, size_t& len, size_t rootLen) {
+    while (len > rootLen && path[len] != '/') --len;
+    path[len] = 0;
+}
 
-    const char* end = dosName + strnlen(dosName, DosNameMax);
-    size_t rootLen = strlen(g_root[drive]);
-    memcpy(r.path, g_root[drive], rootLen + 1);
-    size_t len = rootLen;
-    if (!IsSep(*p) && g_dir[drive][0]) {
-        size_t m = strlen(g_dir[drive]);
-        r.path[len] = '/';
-        memcpy(r.path + len + 1, g_dir[drive], m + 1);
-        len += 1 + m;
-    }
+enum { LinkMissing = 1, LinkOutside = 2 };
 
-    bool trailing = false, named = false;
+// The link at the end of path, resolved by the kernel: the place it leads to
+// replaces it, and must lie in the drive's folder (root, rootLen bytes).
+static int Follow(char* path, size_t& len, const char* root, size_t rootLen) {
+    int fd = open(path, O_PATH | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? LinkMissing : LinkOutside;
+    char proc[32] = "/proc/self/fd/", digits[12];
+    size_t k = 14;
+    int i = 0;
+    for (unsigned v = static_cast<unsigned>(fd); i == 0 || v; v /= 10) digits[i++] = static_cast<char>('0' + v % 10);
+    while (i) proc[k++] = digits[--i];
+    proc[k] = 0;
+    ssize_t n = readlink(proc, path, HostPathMax - 1);
+    close(fd);
+    if (n <= 0) return LinkOutside;
+    len = n == 1 ? 0 : static_cast<size_t>(n);   // the host root is ""
+    path[len] = 0;
+    return len < rootLen || memcmp(path, root, rootLen) != 0 || (path[rootLen] && path[rootLen] != '/') ? LinkOutside : 0;
+}
+
+// Walks the DOS name [p, end) from r.path[0..len), the drive's folder being its
+// first rootLen bytes. A link on the way is replaced by the place it leads to,
+// so the path never holds one.
+static int Walk(Resolved& r, size_t len, const char* p, const char* end, LastLink last) {
+    const char* root = g_root[r.drive];
+    size_t rootLen = strlen(root);
+    bool trailing = false, named = false, missing = false;
     char name[DosNameMax + 1];
     while (p < end) {
         while (p < end && IsSep(*p)) ++p;
@@ -317,8 +343,7 @@ int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath) {
         named = false;
         if (n == 1 && start[0] == '.') continue;
         if (n == 2 && start[0] == '.' && start[1] == '.') {
-            while (len > rootLen && r.path[len] != '/') --len;
-            r.path[len] = 0;
+            UpToFolder(r.path, len, rootLen);
             continue;
         }
         memcpy(name, start, n);
@@ -326,24 +351,83 @@ int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath) {
         // "VT." is VT with an empty extension, as DOS reads it.
         if (strchr(name, '.') == name + n - 1) name[--n] = 0;
         bool found;
-        if (!Lookup(r.path, len, name, n, found)) return DosErrPathNotFound;
+        struct stat st;
+        if (!Lookup(r.path, len, name, n, found, st)) return DosErrPathNotFound;
         if (!found && !final) return DosErrPathNotFound;
         named = true;
+        missing = !found;
+        if (!found || !S_ISLNK(st.st_mode)) continue;
+        // A link is the entry itself for a writer; "LINK\" still means its folder.
+        if (final && !trailing && last == KeepLastLink) {
+            r.link = true;
+            continue;
+        }
+        int e = Follow(r.path, len, root, rootLen);
+        if (e && !final) return DosErrPathNotFound;
+        if (e == LinkOutside) return DosErrAccessDenied;
+        missing = e == LinkMissing;
     }
     r.path[len] = 0;
-    struct stat st;
     const char* host = len ? r.path : "/";
-    r.exists = stat(host, &st) == 0;
-    r.directory = r.exists && S_ISDIR(st.st_mode);
+    struct stat st;
+    if (r.link) {
+        r.exists = true;
+    } else if (!missing && lstat(host, &st) == 0) {
+        r.exists = true;
+        r.directory = S_ISDIR(st.st_mode);
+    }
     if (!len) strcpy(r.path, "/");
     if (trailing && !r.directory) return DosErrPathNotFound;
     // A device needs its folder to exist, as in "IF EXIST DIR\NUL".
     if (named && !trailing && IsDeviceName(name)) {
         r.device = r.exists = true;
-        r.directory = false;
+        r.directory = r.link = false;
         strcpy(r.path, "/dev/null");
     }
     return 0;
+}
+
+static void Clear(Resolved& r) {
+    r.exists = r.device = r.directory = r.link = false;
+}
+
+int ResolveIn(uint8_t drive, const char* folder, const char* name, Resolved& r) {
+    Clear(r);
+    size_t len = strlen(folder);
+    if (!DriveMapped(drive) || len >= HostPathMax) return DosErrPathNotFound;
+    memcpy(r.path, folder, len + 1);
+    r.drive = drive;
+    return Walk(r, len == 1 ? 0 : len, name, name + strlen(name), FollowLastLink);   // the host root is ""
+}
+
+int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath, LastLink last) {
+    Clear(r);
+    r.path[0] = 0;
+    const char* p = dosName;
+    uint8_t drive = g_current;
+    if (p[0] && p[1] == ':') {
+        int d = DriveOfLetter(p[0]);
+        if (d < 0) return DosErrPathNotFound;
+        drive = static_cast<uint8_t>(d);
+        p += 2;
+    } else if (p[0] == 0) {
+        return emptyIsPath ? DosErrPathNotFound : DosErrFileNotFound;
+    }
+    if (!DriveMapped(drive)) return DosErrPathNotFound;
+    r.drive = drive;
+
+    size_t rootLen = strlen(g_root[drive]);
+    memcpy(r.path, g_root[drive], rootLen + 1);
+    size_t len = rootLen;
+    // The current directory was reached through this walk (or is the real
+    // folder the program started in), so it holds no link.
+    if (!IsSep(*p) && g_dir[drive][0]) {
+        size_t m = strlen(g_dir[drive]);
+        r.path[len] = '/';
+        memcpy(r.path + len + 1, g_dir[drive], m + 1);
+        len += 1 + m;
+    }
+    return Walk(r, len, p, dosName + strnlen(dosName, DosNameMax), last);
 }
 
 bool MakeableName(const Resolved& r) {
@@ -358,10 +442,10 @@ bool MakeableName(const Resolved& r) {
     return name[0] && name[0] != '.' && dots <= 1;
 }
 
-int ResolveText(const Text& name, Resolved& r, bool emptyIsPath) {
+int ResolveText(const Text& name, Resolved& r, bool emptyIsPath, LastLink last) {
     char z[256];
     TextToZ(name, z);
-    return ResolveDos(z, r, emptyIsPath);
+    return ResolveDos(z, r, emptyIsPath, last);
 }
 
 bool HostResolve(const char* dosName, char* hostPath, size_t size) {

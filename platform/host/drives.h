@@ -19,13 +19,29 @@ struct Resolved {
     bool exists;      // the named entry is there (a missing last part is created as given)
     bool device;      // NUL, CON, AUX, PRN, COMn, LPTn: path is /dev/null
     bool directory;   // it exists and is a directory
+    bool link;        // the last part is a symbolic link, kept as itself (KeepLastLink)
 };
 
+// What a symbolic link in the last part means: readers go through it (inside
+// the drive), writers get the link itself and refuse it or remove it.
+enum LastLink { FollowLastLink, KeepLastLink };
+
 // 0, or the DOS error: 2 for an empty name (3 when emptyIsPath), 3 for an
-// unknown drive or a directory on the way that is missing or not a directory.
-// A name that ends in a separator must name an existing directory.
-int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath = false);
-int ResolveText(const Text& name, Resolved& r, bool emptyIsPath = false);
+// unknown drive or a directory on the way that is missing, not a directory or
+// a link that leads out of the drive's folder, 5 for a last part followed as a
+// link that leads out of it. A name that ends in a separator must name an
+// existing directory. The path holds no symbolic link but a kept last part.
+int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath = false, LastLink last = FollowLastLink);
+int ResolveText(const Text& name, Resolved& r, bool emptyIsPath = false, LastLink last = FollowLastLink);
+// A DOS name in a host folder of the drive (one the walk reached), followed
+// through links as a reader would: what a directory search reports.
+int ResolveIn(uint8_t drive, const char* folder, const char* name, Resolved& r);
+// Host paths whose spelling wins over any other case variant of theirs: the
+// running program's file and the folder it started in, so that DOS's upper-case
+// names of them lead back to them.
+enum { PreferProgram, PreferStart, PreferCount };
+void PreferHostPath(int which, const char* hostPath);
+
 // Whether DOS would make the last part of a resolved name as a new entry: no
 // wildcards, none of " * + , / : ; < = > ? [ \ ] | nor control characters, at
 // most one dot and something before it. Long names and blanks pass, as on the host.

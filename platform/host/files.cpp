@@ -1,6 +1,7 @@
 // DOS file handles over host file descriptors. The read-only rules are checked
 // here from the attributes, since as root the kernel would allow everything.
 #include "platform/dos.h"
+#include "platform/host/advice.h"
 #include "platform/host/attributes.h"
 #include "platform/host/drives.h"
 #include "platform/host/files.h"
@@ -61,9 +62,10 @@ static int16_t Install(int fd, bool created, const Text& name) {
 // FIFO would block the open and a character device would never end, so
 // anything else is refused. O_NONBLOCK keeps the open from waiting and does
 // nothing to a plain file; O_TRUNC leaves other kinds alone; the kind is
-// checked on the descriptor, so nothing can be swapped in between.
+// checked on the descriptor, so nothing can be swapped in between. The path
+// holds no link, and O_NOFOLLOW refuses one put there since (ELOOP: access denied).
 static int OpenOnHost(const Resolved& r, int flags) {
-    int fd = open(r.path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    int fd = open(r.path, flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
     struct stat st;
     if (fd >= 0 && !r.device && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);
@@ -74,14 +76,16 @@ static int OpenOnHost(const Resolved& r, int flags) {
 }
 
 static int16_t OpenWith(const Text& name, int flags) {
+    bool writing = (flags & O_ACCMODE) != O_RDONLY;
     Resolved r;
-    int err = ResolveText(name, r);
+    // Reading goes through a link inside the drive; writing never goes through one.
+    int err = ResolveText(name, r, false, writing ? KeepLastLink : FollowLastLink);
     if (err) return static_cast<int16_t>(-err);
     if (!r.exists) return -DosErrFileNotFound;
-    if (r.directory) return -DosErrAccessDenied;
-    if ((flags & O_ACCMODE) != O_RDONLY && !r.device) {
+    if (r.directory || r.link) return -DosErrAccessDenied;
+    if (writing && !r.device) {
         struct stat st;
-        if (stat(r.path, &st) == 0 && IsWriteProtected(st)) return -DosErrAccessDenied;
+        if (lstat(r.path, &st) == 0 && IsWriteProtected(st)) return -DosErrAccessDenied;
     }
     int fd = OpenOnHost(r, flags);
     // A running executable (the release file itself) cannot be opened for
@@ -96,14 +100,15 @@ int16_t DosOpenRead(const Text& name) { return OpenWith(name, O_RDONLY); }
 
 int16_t DosCreate(const Text& name) {
     Resolved r;
-    int err = ResolveText(name, r);
+    int err = ResolveText(name, r, false, KeepLastLink);
     if (err) return static_cast<int16_t>(-err);
-    if (r.directory) return -DosErrAccessDenied;
+    // A link, even one that names nothing, is never written through.
+    if (r.directory || r.link) return -DosErrAccessDenied;
     if (!r.exists && !MakeableName(r)) return -DosErrPathNotFound;
     if (r.exists && !r.device) {
         // DOS truncates only a file whose attributes the new one (archive) covers.
         struct stat st;
-        if (stat(r.path, &st) == 0 && (DosAttrOf(r.path, st) & (AttrReadOnly | AttrHidden | AttrSystem)))
+        if (lstat(r.path, &st) == 0 && (DosAttrOf(r.path, st) & (AttrReadOnly | AttrHidden | AttrSystem)))
             return -DosErrAccessDenied;
     }
     int fd = OpenOnHost(r, O_RDWR | O_CREAT | O_TRUNC);
@@ -180,6 +185,7 @@ int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     s->stamp.tv_nsec = 0;
     s->stamped = true;
     ApplyStamp(*s);
+    AdviceFileDated();
     return 0;
 }
 

@@ -1,3 +1,5 @@
+#include "platform/host/keyboard.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -5,33 +7,20 @@
 #include <unistd.h>
 
 #include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host/clock.h"
 #include "platform/host/keydecode.h"
-#include "platform/host/terminal.h"
-#include "platform/host/video.h"
 #include "platform/keyring.h"
 
 namespace {
 
 enum Source { NoKeys, GivenKeys, PipedKeys, TerminalKeys };
 
-enum {
-    EscapeWaitMs = 30,   // a lone Esc is the Esc key once this long passes without more
-    RepeatWaitMs = 20,   // key-waiting tests after the first sleep this long at most
-    IdleWaitMs = 250,    // a read with nothing typed wakes this often
-    PatientTests = 8,    // empty key-waiting tests before a pipe's next key comes
-};
-
-const char NoMoreKeys[] = "Installation stopped: no more keys in the input.";
-
 Source KeySource;
+int KeyFd = -1;          // the terminal the keys come from
 KeyParser Parser;
 uint8_t* Given;
 size_t GivenSize, GivenUsed;
 bool Ended;              // the source has nothing more
-uint8_t EmptyTests;      // key-waiting tests in a row that found nothing
-int16_t SecondHalf = -1;   // the scan code function 07h still owes after a 0
 long LastInputMs;
 
 // Keys the parser has complete go into the ring, only as many as it has room
@@ -45,48 +34,24 @@ void PushKeys(bool settled) {
     while (!RingFull() && KeyParserNext(Parser, settled, ch, scan)) RingPush(ch, scan);
 }
 
-// Reads what the terminal has typed, waiting up to waitMs for the first byte;
-// with mayWait it also waits out a partial sequence to see if it is a lone Esc.
-void Pump(int waitMs, bool mayWait) {
-    int fd = TerminalInputFd();
-    if (fd < 0) return;
-    for (;;) {
-        PushKeys(false);
-        if (RingFull()) return;
-        int timeout = waitMs;
-        if (KeyParserPartial(Parser)) {
-            long left = EscapeWaitMs - (TerminalNowMs() - LastInputMs);
-            if (left <= 0) {
-                PushKeys(true);
-                continue;
-            }
-            if (mayWait && left > timeout) timeout = static_cast<int>(left);
-        }
-        pollfd p = {fd, POLLIN, 0};
-        int r = poll(&p, 1, timeout);
-        waitMs = 0;
-        if (r < 0) return;   // a signal, most likely a resize: let the caller look
-        if (r == 0) {
-            if (mayWait && KeyParserPartial(Parser)) continue;
-            return;
-        }
-        uint8_t buf[KeyParserSize];
-        ssize_t n = read(fd, buf, KeyParserSize - Parser.count);
-        if (n > 0) {
-            KeyParserFeed(Parser, buf, static_cast<size_t>(n));
-            LastInputMs = TerminalNowMs();
-            continue;
-        }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-        Ended = true;   // the terminal hung up
-        PushKeys(true);
-        return;
-    }
-}
-
 // Sleeps at most ms; the signal of a resize (or a continue) ends it early.
 void WaitForResize(int ms) { poll(nullptr, 0, ms); }
 
+// Reads what the terminal has typed straight into the parser's bytes,
+// waiting up to waitMs for the first; how many came (0 for none).
+ssize_t ReadTyped(int waitMs) {
+    uint8_t& count = Parser.count;
+    pollfd p = {KeyFd, POLLIN, 0};
+    if (count == KeyParserSize || poll(&p, 1, waitMs) <= 0) return 0;
+    ssize_t n = read(p.fd, Parser.bytes + count, KeyParserSize - count);
+    if (n == 0) Ended = true;   // the terminal hung up
+    if (n <= 0) return 0;
+    count = static_cast<uint8_t>(count + n);
+    LastInputMs = NowMs();
+    return n;
+}
+
+// More bytes of a pipe or of the given keys for the parser.
 void Refill() {
     uint8_t buf[KeyParserSize];
     size_t room = KeyParserSize - Parser.count;
@@ -105,8 +70,81 @@ void Refill() {
     }
 }
 
-// The next key of a pipe or of HostSetKeys, into the ring; false at the end.
-bool FeedOne() {
+}  // namespace
+
+void KeyboardReset() {
+    GivenSize = GivenUsed = 0;   // KeyboardGive frees the copy when it makes the next
+    KeySource = NoKeys;
+    KeyParserClear(Parser);
+    Ended = false;
+    SetBiosDataWord(RingHeadWord, RingStart);
+    SetBiosDataWord(RingTailWord, RingStart);
+}
+
+void KeyboardStart(int terminalFd) {
+    KeyboardReset();
+    KeyFd = terminalFd;
+    KeySource = terminalFd >= 0 ? TerminalKeys : PipedKeys;
+    Parser.fromPipe = KeySource == PipedKeys;
+}
+
+void KeyboardGive(const void* bytes, size_t n) {
+    KeyboardReset();
+    free(Given);
+    Given = static_cast<uint8_t*>(malloc(n ? n : 1));
+    if (Given) memcpy(Given, bytes, n);
+    GivenSize = Given ? n : 0;
+    KeySource = GivenKeys;
+    Parser.fromPipe = true;
+}
+
+bool KeyboardAtTerminal() { return KeySource == TerminalKeys; }
+
+bool KeyboardEnded() { return Ended; }
+
+void KeyboardPump(int waitMs, bool mayWait) {
+    if (KeySource != TerminalKeys) return;
+    for (;;) {
+        PushKeys(false);
+        if (RingFull()) return;
+        int timeout = waitMs;
+        bool partial = KeyParserPartial(Parser);
+        if (partial) {
+            long left = EscapeWaitMs - (NowMs() - LastInputMs);
+            if (left <= 0) {
+                PushKeys(true);
+                continue;
+            }
+            if (mayWait && left > timeout) timeout = static_cast<int>(left);
+        }
+        waitMs = 0;
+        if (ReadTyped(timeout) > 0) continue;
+        if (Ended) {
+            PushKeys(true);
+            return;
+        }
+        // Nothing came (or a signal, most likely a resize: the caller looks).
+        if (!mayWait || !partial) return;
+    }
+}
+
+// While the notice hides the page, typed bytes are only looked at: Ctrl+C,
+// or an Esc with nothing after it, is the way out; the rest wait undecoded
+// for the page. (No sequence or UTF-8 character holds these bytes.)
+bool KeyboardHold(int waitMs) {
+    uint8_t count = Parser.count;
+    if (count == KeyParserSize) {
+        WaitForResize(waitMs);   // the rest waits in the terminal
+        return false;
+    }
+    bool escLast = count > 0 && Parser.bytes[count - 1] == 0x1B;
+    if (ReadTyped(escLast ? EscapeWaitMs : waitMs) == 0 && escLast) return true;
+    for (; count < Parser.count; ++count)
+        if (Parser.bytes[count] == 3) return true;
+    return false;
+}
+
+bool KeyboardFeedOne() {
     uint8_t ch, scan;
     for (;;) {
         if (KeyParserNext(Parser, Ended, ch, scan)) {
@@ -118,91 +156,13 @@ bool FeedOne() {
     }
 }
 
-}  // namespace
-
-void KeyboardStart() {
-    HostKeyboardReset();
-    KeySource = isatty(0) ? TerminalKeys : PipedKeys;
-    Parser.fromPipe = KeySource == PipedKeys;
-}
-
-void KeyboardPoll() {
-    if (KeySource == TerminalKeys && !TerminalKeysHeld()) Pump(0, false);
-}
-
-void HostKeyboardReset() {
-    free(Given);
-    Given = nullptr;
-    GivenSize = GivenUsed = 0;
-    KeySource = NoKeys;
-    KeyParserClear(Parser);
-    Ended = false;
-    EmptyTests = 0;
-    SecondHalf = -1;
-    SetBiosDataWord(RingHeadWord, RingStart);
-    SetBiosDataWord(RingTailWord, RingStart);
-}
-
-void HostSetKeys(const void* bytes, size_t n) {
-    HostKeyboardReset();
-    Given = static_cast<uint8_t*>(malloc(n ? n : 1));
-    if (Given) memcpy(Given, bytes, n);
-    GivenSize = Given ? n : 0;
-    KeySource = GivenKeys;
-    Parser.fromPipe = true;
-}
-
-// A pipe hands its keys over like a patient typist: a "discard typeahead"
-// loop finds nothing, a "wait for any key" loop gets its key after a while.
-bool BiosKeyWaiting() {
-    TerminalFlush();
-    if (KeySource == TerminalKeys) {
-        TerminalRaw();
-        if (TerminalKeysHeld()) {   // no key until the page can be seen
-            if (EmptyTests) WaitForResize(RepeatWaitMs);
-            EmptyTests = 1;
-            return false;
-        }
-        Pump(EmptyTests ? RepeatWaitMs : 0, true);
-    }
-    if (!RingEmpty()) {
-        EmptyTests = 0;
-        return true;
-    }
-    TerminalShot();
-    if (EmptyTests < 255) ++EmptyTests;
-    if (EmptyTests < PatientTests) return false;
-    if (KeySource == TerminalKeys) {
-        if (Ended) TerminalGiveUp(NoMoreKeys);
-        return false;
-    }
-    EmptyTests = 0;
-    if (!FeedOne()) TerminalGiveUp(NoMoreKeys);
-    return true;
-}
-
-uint8_t DosReadConsole() {
-    EmptyTests = 0;
-    if (SecondHalf >= 0) {
-        uint8_t scan = static_cast<uint8_t>(SecondHalf);
-        SecondHalf = -1;
-        return scan;
-    }
-    TerminalFlush();
-    if (RingEmpty()) TerminalShot();
-    if (KeySource == TerminalKeys) {
-        TerminalRaw();
-        while (RingEmpty() || TerminalKeysHeld()) {
-            if (Ended) TerminalGiveUp(NoMoreKeys);
-            if (TerminalKeysHeld()) WaitForResize(IdleWaitMs);
-            else Pump(IdleWaitMs, true);
-            TerminalFlush();   // a resize wants its repaint while we wait
-        }
-    } else if (RingEmpty() && !FeedOne()) {
-        TerminalGiveUp(NoMoreKeys);
-    }
-    uint8_t ch, scan;
-    RingPop(ch, scan);
-    if (ch == 0) SecondHalf = scan;
-    return ch;
+// Keys typed while a child program ran waited in the terminal under the
+// shell's modes, where Enter arrives as a line feed. They go into the ring
+// now, as the BIOS would have put them there meanwhile.
+void KeyboardAfterChild(bool enterAsLineFeed) {
+    if (KeySource != TerminalKeys) return;
+    for (ssize_t n; (n = ReadTyped(0)) > 0;)
+        for (uint8_t* b = Parser.bytes + Parser.count - n; n > 0; --n, ++b)
+            if (enterAsLineFeed && *b == '\n') *b = '\r';
+    PushKeys(false);
 }

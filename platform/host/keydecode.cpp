@@ -15,16 +15,19 @@ const uint8_t EditScans[10][2] = {
     {79, 117}, {80, 0}, {81, 118}, {82, 0}, {83, 0},
 };
 
-// Alt with a letter, digit, '-' or '=': 0 and these scan codes (Alt+9 and up
-// lie above 127). Other Alt keys have none, and DOS never sees them.
+// Alt with a letter, '-' or '=': 0 and these scan codes (Alt+- and Alt+= lie
+// above 127). Other Alt keys have none, and DOS never sees them.
 const uint8_t AltLetterScans[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
+// ESC and a digit (Alt+digit sends the same) is the function key of that
+// number, 0 for F10, as full-screen terminal programs read it: terminals that
+// keep F10 for their menu leave no other way to the pages' confirming key.
 uint8_t AltScan(uint8_t c) {
     if (c >= 'a' && c <= 'z') return AltLetterScans[c - 'a'];
     if (c >= 'A' && c <= 'Z') return AltLetterScans[c - 'A'];
-    if (c >= '1' && c <= '9') return static_cast<uint8_t>(120 + (c - '1'));
-    if (c == '0') return 129;
+    if (c >= '1' && c <= '9') return static_cast<uint8_t>(59 + (c - '1'));
+    if (c == '0') return 68;
     if (c == '-') return 130;
     if (c == '=') return 131;
     return 0;

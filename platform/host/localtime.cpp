@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 enum { Day = 86400, ZoneMax = 16384 };
@@ -72,8 +73,17 @@ static void Zone() {
     const char* dir = getenv("TZDIR");
     // openat ignores the folder for an absolute name.
     int folder = open(dir && *dir ? dir : "/usr/share/zoneinfo", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    int fd = openat(folder, name, O_RDONLY | O_CLOEXEC);
+    // A FIFO would hold the open (and the read) for ever, a terminal or
+    // /dev/stdin would eat the keys: only a plain file is read.
+    int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     close(folder);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        // Not handed to glibc, which would open it again: UTC, what glibc
+        // makes of a name it cannot read.
+        close(fd);
+        return;
+    }
     z.glibc = !LoadFile(fd) && tz;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/host/presenter.h"
 #include "platform/host/cp437.h"
+#include <string.h>
 
 namespace {
 
@@ -48,6 +49,74 @@ char* Rendition(char* o, int16_t from, int16_t to) {
     return o;
 }
 
+// How the terminal draws a cell: the rendition above, the glyph's byte below
+// (hidden monochrome cells show as blanks).
+int LookOf(const uint8_t* cell, bool mono) {
+    if (!mono) return (cell[1] & 0x7F) << 8 | cell[0];
+    bool hidden;
+    int16_t style = MonoStyleOf(cell[1], hidden);
+    return style << 8 | (hidden ? ' ' : cell[0]);
+}
+
+// A blank in the plain rendition is the one cell an erase draws exactly:
+// erased cells get the current background and nothing else (tmux gives them
+// the default foreground, screen without bce not even the background), so
+// colour blanks are always written.
+const int PlainBlank = MonoStyle << 8 | ' ';
+
+bool Same(const Presenter& p, const uint8_t* screen, int cell) {
+    return p.valid && p.shown[cell * 2] == screen[cell * 2] &&
+           p.shown[cell * 2 + 1] == screen[cell * 2 + 1];
+}
+
+// CSI n C (right), CSI n X (erase); the count is left out when it is one.
+char* PutCount(char* o, int count, char final) {
+    o = Csi(o);
+    if (count > 1) o = PutDecimal(o, static_cast<unsigned>(count));
+    *o++ = final;
+    return o;
+}
+
+int CountLength(int count) { return count < 2 ? 3 : count < 10 ? 4 : 5; }
+
+// Further along the cursor's row: up to three cells between written once
+// more when they are ASCII in the current rendition (a byte each, shorter than
+// any step), else a step right. Anywhere else: an absolute move.
+char* MoveTo(Presenter& p, const uint8_t* screen, bool mono, int row, int column, char* o) {
+    int gap = column - p.column;
+    bool along = p.row == row && gap > 0;
+    p.row = static_cast<int16_t>(row);
+    p.column = static_cast<int16_t>(column);
+    if (!along) return PutCursorMove(o, row, column);
+    const uint8_t* between = screen + (row * ScreenColumns + column - gap) * 2;
+    int i = 0;
+    while (gap <= 3 && i < gap) {
+        int look = LookOf(between + i * 2, mono);
+        uint8_t glyph = static_cast<uint8_t>(look);
+        if (look >> 8 != p.style || glyph < ' ' || glyph > '~') break;
+        o[i++] = static_cast<char>(glyph);
+    }
+    return i == gap ? o + gap : PutCount(o, gap, 'C');
+}
+
+// From a changed plain blank at the cursor on: its run of plain blanks is
+// erased up to its last changed cell (ECH, a step past it to follow), or to
+// the end of the row (EL), when more cells change than that costs. Returns
+// the cells erased; the cursor stays.
+int Erase(Presenter& p, const uint8_t* screen, bool mono, int cell, char*& o) {
+    int rowEnd = (cell / ScreenColumns + 1) * ScreenColumns;
+    int end = cell, last = cell, changed = 0;
+    for (; end < rowEnd && LookOf(screen + end * 2, mono) == PlainBlank; ++end)
+        if (!Same(p, screen, end)) last = end, ++changed;
+    int count = end == rowEnd ? rowEnd - cell : last - cell + 1;
+    if (changed <= (end == rowEnd ? 3 : 2 * CountLength(count))) return 0;
+    if (p.style != MonoStyle) o = Rendition(o, p.style, MonoStyle);
+    p.style = MonoStyle;
+    o = PutCount(o, end == rowEnd ? 1 : count, end == rowEnd ? 'K' : 'X');
+    memcpy(p.shown + cell * 2, screen + cell * 2, static_cast<size_t>(count) * 2);
+    return count;
+}
+
 }  // namespace
 
 char* PutDecimal(char* o, unsigned v) {
@@ -78,28 +147,28 @@ size_t PresentFrame(Presenter& p, const uint8_t* screen, bool mono, uint8_t curs
                     uint8_t cursorColumn, bool cursorOn, char* out) {
     char* o = out;
     for (int cell = 0; cell < ScreenRows * ScreenColumns; ++cell) {
-        uint8_t ch = screen[cell * 2], attr = screen[cell * 2 + 1];
-        if (p.valid && p.shown[cell * 2] == ch && p.shown[cell * 2 + 1] == attr) continue;
-        p.shown[cell * 2] = ch;
-        p.shown[cell * 2 + 1] = attr;
+        if (Same(p, screen, cell)) continue;
         int row = cell / ScreenColumns, column = cell % ScreenColumns;
-        if (p.row != row || p.column != column) o = PutCursorMove(o, row, column);
-        bool hidden = false;
-        int16_t style = mono ? MonoStyleOf(attr, hidden) : static_cast<int16_t>(attr & 0x7F);
-        if (hidden) ch = ' ';
+        if (p.row != row || p.column != column) o = MoveTo(p, screen, mono, row, column, o);
+        int look = LookOf(screen + cell * 2, mono);
+        int erased = look == PlainBlank ? Erase(p, screen, mono, cell, o) : 0;
+        if (erased) {
+            cell += erased - 1;
+            continue;
+        }
+        p.shown[cell * 2] = screen[cell * 2];
+        p.shown[cell * 2 + 1] = screen[cell * 2 + 1];
+        int16_t style = static_cast<int16_t>(look >> 8);
         if (style != p.style) o = Rendition(o, p.style, style);
         p.style = style;
-        o += Cp437ToUtf8(ch, o);
+        o += Cp437ToUtf8(static_cast<uint8_t>(look), o);
         // After the last column terminals differ (pending wrap): ask for a move.
         p.row = column + 1 < ScreenColumns ? static_cast<int16_t>(row) : -1;
         p.column = static_cast<int16_t>(column + 1);
     }
     p.valid = true;
-    if (cursorOn && (p.row != cursorRow || p.column != cursorColumn)) {
-        o = PutCursorMove(o, cursorRow, cursorColumn);
-        p.row = cursorRow;
-        p.column = cursorColumn;
-    }
+    if (cursorOn && (p.row != cursorRow || p.column != cursorColumn))
+        o = MoveTo(p, screen, mono, cursorRow, cursorColumn, o);
     if (p.cursorOn != static_cast<int8_t>(cursorOn)) {
         static const char show[] = "\x1b[?25h", hide[] = "\x1b[?25l";
         const char* s = cursorOn ? show : hide;

@@ -1,5 +1,9 @@
 // The diff renderer: turns the screen memory into the bytes that bring a
-// terminal from what it is known to show to what the memory holds.
+// terminal from what it is known to show (the shadow, shown[]) to what the
+// memory holds. It relies only on what VT100-style terminals share: CUP and
+// CUF moves, SGR 0/1/4/7 with the 16 ANSI colours, and on monochrome screens
+// EL and ECH in the plain rendition; never on the wrap after the last column,
+// nor on the colours of erased cells (tmux gives them the default foreground).
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

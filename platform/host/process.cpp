@@ -1,5 +1,6 @@
 // The program, its environment, child programs, exit and the start command.
 #include "platform/dos.h"
+#include "platform/host/advice.h"
 #include "platform/host/disk.h"
 #include "platform/host/drives.h"
 #include "platform/host/files.h"
@@ -22,9 +23,12 @@ static char g_programPath[HostPathMax];   // empty: the running executable
 
 void HostSetParamCount(uint8_t count) { g_paramCount = count; }
 
+static void PreferProgramFile();
+
 void HostSetProgramPath(const char* hostPath) {
     g_programPath[0] = 0;
     if (hostPath && strlen(hostPath) < sizeof g_programPath) strcpy(g_programPath, hostPath);
+    PreferProgramFile();
 }
 
 static void Say(const char* text) { (void)!write(2, text, strlen(text)); }
@@ -41,6 +45,13 @@ static bool ProgramFile(char* host) {
     return true;
 }
 
+// DOS names the program in upper case; that name must lead back to this very
+// file (and folder) even where a case variant of it lies beside it.
+static void PreferProgramFile() {
+    char host[HostPathMax];
+    PreferHostPath(PreferProgram, ProgramFile(host) ? host : nullptr);
+}
+
 // A closed standard descriptor would go to the next file opened: the release
 // file read as keys, console lines written into a payload file. POSIX gives
 // the lowest free descriptor, so each open lands on the one that is missing.
@@ -55,6 +66,7 @@ static void FillStandardFds() {
 static void RequireShortName() {
     char host[HostPathMax];
     if (!ProgramFile(host)) return;
+    PreferHostPath(PreferProgram, host);
     const char* name = host;
     for (const char* p = host; *p; ++p)
         if (*p == '/') name = p + 1;
@@ -82,9 +94,9 @@ static uint8_t CountParams(int argc, char** argv) {
 
 void HostStart(int argc, char** argv) {
     FillStandardFds();
+    DrivesReset();
     RequireShortName();
     g_paramCount = CountParams(argc, argv);
-    DrivesReset();
     DrivesFromList(getenv("VANTRELL_DRIVES"));
     FreeSpaceFromEnv();
     char cwd[HostPathMax];
@@ -97,7 +109,7 @@ void HostReset() {
     DrivesReset();
     HostSetFreeSpace(-1);
     g_paramCount = 0;
-    g_programPath[0] = 0;
+    HostSetProgramPath(nullptr);
     HostScreenReset();
     HostKeyboardReset();
 }
@@ -190,8 +202,10 @@ static void RunChild(const char* program, const Text& params, const char* comspe
     sigaction(SIGQUIT, &ignore, &oldQuit);
     pid_t pid = fork();
     if (pid == 0) {
-        signal(SIGINT, SIG_DFL);
-        signal(SIGQUIT, SIG_DFL);
+        // Ignored here, which a program would inherit.
+        ignore.sa_handler = SIG_DFL;
+        static const int inherited[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+        for (int sig : inherited) sigaction(sig, &ignore, nullptr);
         // Keys that arrive through a pipe belong to the installer, not to its children.
         if (!isatty(0)) {
             int null = open("/dev/null", O_RDONLY);
@@ -252,6 +266,8 @@ static bool RunStartCommand(bool outputIsTerminal) {
 void DosExit(uint8_t code) {
     if (HostExitHook) HostExitHook(code);
     HostTerminalFinish();
+    char release[HostPathMax];
+    AdviseAtExit(code, ProgramFile(release) ? release : nullptr);
     // Keys typed at a terminal are what the ring stands for; from a pipe they stay in the dump.
     if (code == 0 && isatty(0))
         while (RunStartCommand(HostInteractive())) {

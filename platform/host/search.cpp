@@ -4,7 +4,8 @@
 // DOS could not open them by a short name either. Results come in byte order
 // of their upper-case names; find next rescans the folder for the smallest
 // name after the last one returned, so the search needs no open directory and
-// survives deletions between the calls.
+// survives deletions between the calls. Each name reports the entry that
+// opening it would reach.
 #include "platform/dos.h"
 #include "platform/host/attributes.h"
 #include "platform/host/drives.h"
@@ -98,50 +99,36 @@ static bool Scan(SearchState& s, SearchRec& rec) {
     char dirPath[HostPathMax];
     DrivePath(s.drive, s.dir, dirPath, sizeof dirPath);
     static DirReader dir;
-    if (!DirOpen(dir, dirPath)) return false;
-    size_t dirLen = strlen(dirPath);
-    if (dirPath[dirLen - 1] == '/') --dirLen;
-
-    bool have = false;
-    char best[13] = "", bestHost[NAME_MAX + 1] = "";
-    struct stat bestSt;
-    uint8_t bestAttr = 0;
-    while (const char* e = DirNext(dir)) {
-        char fcb[FcbLen], dos[13];
-        if (!HostNameToFcb(e, fcb) || !FcbMatch(s.fcb, fcb)) continue;
-        FcbToName(fcb, dos);
-        if (strcmp(dos, s.last) <= 0 || IsDeviceName(dos)) continue;
-        int order = have ? strcmp(dos, best) : -1;
-        if (order > 0) continue;
-        // Two host spellings of one DOS name: report the one a lookup of that name finds.
-        if (order == 0 && (strcmp(bestHost, best) == 0 ||
-                           (strcmp(e, dos) != 0 && strcmp(e, bestHost) > 0)))
-            continue;
-        char full[HostPathMax];
-        if (dirLen + 2 + strlen(e) > sizeof full) continue;
-        memcpy(full, dirPath, dirLen);
-        full[dirLen] = '/';
-        strcpy(full + dirLen + 1, e);
+    static Resolved r;
+    for (;;) {
+        if (!DirOpen(dir, dirPath)) return false;
+        char best[13] = "";
+        while (const char* e = DirNext(dir)) {
+            char fcb[FcbLen], dos[13];
+            if (!HostNameToFcb(e, fcb) || !FcbMatch(s.fcb, fcb)) continue;
+            FcbToName(fcb, dos);
+            if (strcmp(dos, s.last) > 0 && !IsDeviceName(dos) && (!best[0] || strcmp(dos, best) < 0))
+                strcpy(best, dos);
+        }
+        if (!best[0]) return false;
+        strcpy(s.last, best);
+        // The entry is the one an open of the name finds (of two host
+        // spellings, through a link that stays in the drive), and is a file or folder.
         struct stat st;
-        if (stat(full, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
-        uint8_t attr = DosAttrOf(full, st);
+        if (ResolveIn(s.drive, dirPath, best, r) != 0 || !r.exists || r.device || lstat(r.path, &st) != 0 ||
+            !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+            continue;
+        uint8_t attr = DosAttrOf(r.path, st);
         // Read-only and archive never decide; the others only when the mask asks for them.
         if (attr & (AttrHidden | AttrSystem | AttrDirectory) & ~s.mask) continue;
-        have = true;
-        strcpy(best, dos);
-        strcpy(bestHost, e);
-        bestSt = st;
-        bestAttr = attr;
+        strcpy(rec.name, best);
+        rec.attr = attr;
+        // DOS keeps no size for a folder's entry.
+        if (S_ISDIR(st.st_mode)) rec.size = 0;
+        else rec.size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+        HostDosStamp(st.st_mtime, rec.time, rec.date);
+        return true;
     }
-    if (!have) return false;
-    strcpy(s.last, best);
-    strcpy(rec.name, best);
-    rec.attr = bestAttr;
-    // DOS keeps no size for a folder's entry.
-    if (S_ISDIR(bestSt.st_mode)) rec.size = 0;
-    else rec.size = bestSt.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bestSt.st_size);
-    HostDosStamp(bestSt.st_mtime, rec.time, rec.date);
-    return true;
 }
 
 bool DosFindFirst(const Text& pattern, uint8_t attrMask, SearchRec& rec) {

@@ -12,8 +12,10 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/host/clock.h"
 #include "platform/host/cp437.h"
 #include "platform/host/host.h"
+#include "platform/host/keyboard.h"
 #include "platform/host/presenter.h"
 #include "platform/host/terminal.h"
 #include "platform/host/video.h"
@@ -50,9 +52,17 @@ size_t EchoLen;
 bool EchoCR;
 long LastFrameMs;
 
+// The cursor shapes: DOS's underline, blinking as an adapter's text cursor
+// always does (DECSCUSR 3), and the terminal's own (DECSCUSR 0). Terminals
+// without shapes (the Linux console) ignore the sequence whole.
+const char UnderlineShape[] = "\x1b[3 q";
+const char OwnShape[] = "\x1b[0 q";
+const char* ShownShape;   // the shape sent last
+
 // Fixed bytes, so the signal handler needs no formatting: stop any sequence
-// (CAN), plain rendition, cursor shown, a fresh line below the page.
-const char SignalRestore[] = "\x18\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+// (CAN), plain rendition, the terminal's own cursor shape, cursor shown, a
+// fresh line below the page.
+const char SignalRestore[] = "\x18\x1b[0m\x1b[0 q\x1b[?25h\x1b[25;1H\r\n";
 
 void WriteAll(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -116,13 +126,19 @@ void Measure() {
             o = PutDecimal(o, ws.ws_col);
             *o++ = 'x';
             o = PutDecimal(o, ws.ws_row);
-            o = Put(o, ".\r\n");
+            o = Put(o, ".\r\nEsc or Ctrl+C cancels the installation; other keys wait.\r\n");
             WriteAll(ShowFd, Frame, static_cast<size_t>(o - Frame));
         }
     }
 }
 
+const char ClearScreen[] = "\x1b[0m\x1b[H\x1b[2J";
+// The takeover's clear goes out with the first page's cells, not as a blank
+// screen of its own just before them.
+bool ClearOwed;
+
 void Paint(const char* prefix) {
+    ClearOwed = false;
     bool mono = VideoMonoShown();
     if (mono != ShownMono) {
         ShownMono = mono;
@@ -132,25 +148,34 @@ void Paint(const char* prefix) {
     bool visible;
     VideoCursor(row, column, visible);
     char* o = Put(Frame, prefix);
+    const char* shape = VideoCursorUnderline() ? UnderlineShape : OwnShape;
+    if (visible && shape != ShownShape) o = Put(o, ShownShape = shape);
     o += PresentFrame(Shown, VideoShown(), mono, row, column, visible, o);
     WriteAll(ShowFd, Frame, static_cast<size_t>(o - Frame));
-    LastFrameMs = TerminalNowMs();
+    LastFrameMs = NowMs();
+}
+
+// Nothing of what the terminal shows is known any more; the notice goes up
+// when the window is too small.
+void Forget() {
+    Resized = 0;
+    ShownShape = OwnShape;   // as the terminal was handed over (or was left by a resize)
+    PresenterForget(Shown);
+    Measure();
 }
 
 // Everything again: the notice when the window is too small, else the page.
 void Repaint() {
-    Resized = 0;
-    PresenterForget(Shown);
-    Measure();
-    if (!TooSmall) Paint("\x1b[0m\x1b[H\x1b[2J");
+    Forget();
+    if (!TooSmall) Paint(ClearScreen);
 }
 
 // Hands the terminal back with the cursor at the DOS cursor, or on a line of
 // its own below the page.
 void LeaveScreen(bool belowPage) {
-    char* o = Put(Frame, "\x1b[0m\x1b[?25h");
+    char* o = Put(Frame, "\x1b[0m\x1b[0 q\x1b[?25h");
     if (TooSmall) {
-        o = Put(o, "\r\n");
+        // The notice ends with a line end: the shell goes on below it.
     } else if (belowPage) {
         o = Put(o, "\x1b[25;1H\r\n");
     } else {
@@ -246,7 +271,7 @@ void Finish(bool belowPage) {
     EchoFlush();
     if (RawOn) {
         SetRaw(false);
-        tcflush(ModesFd, TCIFLUSH);   // half-read sequences must not reach the shell
+        ioctl(ModesFd, TCFLSH, TCIFLUSH);   // half-read sequences must not reach the shell
     }
     WriteScreenDump();
     TerminalShot();
@@ -273,23 +298,19 @@ namespace {
 
 void OnWinch(int) { Resized = 1; }
 
-// With the default action in place: unblocked, the signal takes its course.
-void RaiseDefault(int sig) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-}
+// The stop handler, put back after each stop.
+struct sigaction StopAction;
 
 // The handlers make only async-signal-safe calls: open, write, close,
-// tcsetattr, tcflush, signal, sigprocmask, raise. After a fatal signal the
-// main code never resumes, so the shot may reuse the frame buffer.
+// tcsetattr, ioctl, sigaction, raise. They run with SA_RESETHAND and
+// SA_NODEFER, so a raise inside takes the default action at once. After a
+// fatal signal the main code never resumes, so the shot may reuse the frame
+// buffer.
 void OnFatalSignal(int sig) {
     if (Claimed) write(ShowFd, SignalRestore, sizeof SignalRestore - 1);
     if (RawOn) {
         tcsetattr(ModesFd, TCSANOW, &SavedModes);
-        tcflush(ModesFd, TCIFLUSH);   // typed keys must not reach the shell
+        ioctl(ModesFd, TCFLSH, TCIFLUSH);   // typed keys must not reach the shell
     }
     static const char interrupted[] = "Installation interrupted.";
     static const char incomplete[] = " was left incomplete.";
@@ -302,7 +323,7 @@ void OnFatalSignal(int sig) {
     }
     write(2, "\n", 1);
     TerminalShot();
-    RaiseDefault(sig);   // SA_RESETHAND has put the default action back
+    raise(sig);
 }
 
 // Continued after any stop: raw mode again, and the next flush repaints the
@@ -320,30 +341,41 @@ void OnStop(int sig) {
     int savedErrno = errno;
     if (Holding) write(ShowFd, SignalRestore, sizeof SignalRestore - 1);
     if (RawOn) tcsetattr(ModesFd, TCSANOW, &SavedModes);
-    signal(sig, SIG_DFL);
-    RaiseDefault(sig);
+    raise(sig);
     // Continued, or never stopped (an orphaned process group ignores the stop).
-    signal(sig, OnStop);
+    sigaction(sig, &StopAction, nullptr);
     OnContinue(sig);
     errno = savedErrno;
 }
 
+// Every signal whose default action ends the process, but for the two that
+// stand for a failed write: ignored, the write fails and is reported as short.
+const int FatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGBUS,
+                            SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,  SIGUSR1,
+                            SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                            SIGPWR,  SIGSTKFLT};
+
 void InstallSignals() {
-    static const int fatal[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                SIGBUS,  SIGFPE, SIGILL, SIGABRT};
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
+    sa.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &sa, nullptr);
+    sigaction(SIGXFSZ, &sa, nullptr);
     sa.sa_handler = OnFatalSignal;
-    sa.sa_flags = SA_RESETHAND;
-    for (int sig : fatal) sigaction(sig, &sa, nullptr);
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int sig : FatalSignals) sigaction(sig, &sa, nullptr);
+    // The real-time signals; the C library refuses the two it keeps for itself.
+    for (int sig = 32; sig < _NSIG; ++sig) sigaction(sig, &sa, nullptr);
     sa.sa_flags = 0;   // no SA_RESTART: these wake a waiting poll (for the repaint)
     sa.sa_handler = OnWinch;
     sigaction(SIGWINCH, &sa, nullptr);
     sa.sa_handler = OnContinue;
     sigaction(SIGCONT, &sa, nullptr);
-    sa.sa_handler = OnStop;
-    sigaction(SIGTSTP, &sa, nullptr);
+    StopAction = sa;
+    StopAction.sa_handler = OnStop;
+    StopAction.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(SIGTSTP, &StopAction, nullptr);
 }
 
 bool EnvSet(const char* name, const char* value) {
@@ -351,13 +383,18 @@ bool EnvSet(const char* name, const char* value) {
     return v && *v && (!value || strcmp(v, value) == 0);
 }
 
-}  // namespace
-
-long TerminalNowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+// The clock is read at every change, not every so many: a gauge changes one
+// cell in a long while, and each of those must reach the screen.
+void OnScreenChanged() {
+    if (!Claimed) return;
+    long now = NowMs();
+    if (now - LastFrameMs < FrameEveryMs) return;
+    LastFrameMs = now;
+    TerminalFlush();
+    if (!TerminalKeysHeld()) KeyboardPump(0, false);   // typed keys reach the ring, as under DOS
 }
+
+}  // namespace
 
 void HostTerminalStart() {
     VideoReset();
@@ -383,7 +420,8 @@ void HostTerminalStart() {
     }
     ShotsFromEnv();
     InstallSignals();
-    KeyboardStart();
+    VideoChanged = OnScreenChanged;
+    KeyboardStart(InTty ? 0 : -1);
 }
 
 bool HostInteractive() { return isatty(0) && isatty(1); }
@@ -399,7 +437,10 @@ void HostScreenReset() {
     EchoCR = false;
 }
 
-void TerminalClaim() {
+// The page on the screen is about to go: keep it first, then take the
+// terminal over from the plain lines of the start-up.
+void VideoClaim() {
+    TerminalShot();
     if (!OutTty) {
         // Without a terminal only whole console lines come out from the first
         // page on: what a page's clear leaves unfinished (the welcome fill) is dropped.
@@ -414,25 +455,16 @@ void TerminalClaim() {
     Claimed = Holding = 1;
     SetRaw(true);
     ShownMono = VideoMonoShown();
-    Repaint();
+    Forget();
+    ClearOwed = true;
+    LastFrameMs = NowMs();   // the first page's cells come in one frame
 }
 
 void TerminalFlush() {
     if (!Claimed || Suspended || ShownApart) EchoFlush();
     if (!Claimed || Suspended) return;
     if (Resized) Repaint();
-    else if (!TooSmall) Paint("");
-}
-
-// The clock is read at every change, not every so many: a gauge changes one
-// cell in a long while, and each of those must reach the screen.
-void TerminalChanged() {
-    if (!Claimed) return;
-    long now = TerminalNowMs();
-    if (now - LastFrameMs < FrameEveryMs) return;
-    LastFrameMs = now;
-    TerminalFlush();
-    KeyboardPoll();   // keys typed meanwhile reach the ring, as under DOS
+    else if (!TooSmall) Paint(ClearOwed ? ClearScreen : "");
 }
 
 // Before the takeover, and always when standard output is not a terminal,
@@ -467,7 +499,7 @@ void PageLineEcho(uint8_t ch) {
     EchoAdd(glyph, n);
 }
 
-void TerminalEcho(uint8_t ch) {
+void BiosConsoleEcho(uint8_t ch) {
     if (Claimed && !ShownApart) return;   // the screen memory shows it
     if (PagesDrawn) {
         PageLineEcho(ch);
@@ -493,7 +525,7 @@ void TerminalEcho(uint8_t ch) {
     EchoAdd(glyph, Cp437ToUtf8(ch, glyph));
 }
 
-void TerminalBeep() {
+void BiosBeep() {
     if (!Claimed || Suspended) return;   // before the takeover the echo rang it
     TerminalFlush();
     WriteAll(ShowFd, "\a", 1);
@@ -502,8 +534,6 @@ void TerminalBeep() {
 void TerminalRaw() {
     if (InTty) SetRaw(true);
 }
-
-int TerminalInputFd() { return InTty ? 0 : -1; }
 
 bool TerminalKeysHeld() { return Holding && TooSmall; }
 
@@ -521,15 +551,62 @@ void HostTerminalResume() {
     if (Finished) return;
     Suspended = false;
     Holding = Claimed;
-    if (RawBeforeSuspend) SetRaw(true);
+    if (RawBeforeSuspend) {
+        SetRaw(true);
+        KeyboardAfterChild(SavedModes.c_iflag & ICRNL);
+    }
     if (Claimed) Repaint();
 }
 
 void HostTerminalFinish() { Finish(false); }
 
-void TerminalGiveUp(const char* line) {
+void TerminalUnderNotice(const char* line) {
+    WriteAll(ShowFd, line, strlen(line));
+    WriteAll(ShowFd, "\r\n", 2);
+}
+
+namespace {
+
+// The text of a run of cells, without the blanks around it, as UTF-8.
+char* PutCells(char* o, const uint8_t* cells, int n) {
+    while (n > 0 && (cells[(n - 1) * 2] == ' ' || cells[(n - 1) * 2] == 0)) --n;
+    int i = 0;
+    while (i < n && cells[i * 2] == ' ') ++i;
+    for (; i < n; ++i) o += Cp437ToUtf8(cells[i * 2], o);
+    return o;
+}
+
+// Restores the terminal, says why on standard error, exit 200.
+[[noreturn]] void GiveUp(const char* line) {
     Finish(true);
     WriteAll(2, line, strlen(line));
     WriteAll(2, "\n", 1);
     DosExit(200);
 }
+
+}  // namespace
+
+// Which page waited, read from the screen: a framed page by its status line
+// (row 0) and its message line (row 21, inside the frame), the welcome
+// screen by its bottom line.
+void TerminalOutOfKeys() {
+    enum { StatusWidth = 68, MessageRow = 21 };
+    char line[128 + 2 * ScreenColumns * 3];
+    const uint8_t* s = VideoShown();
+    bool framed = s[2 * ScreenColumns * 2] == 0xDA;
+    char* o = Put(line, "Installation stopped: no more keys in the input.");
+    char* text = Put(o, " Waiting on the page [");
+    char* end = framed ? PutCells(text, s, StatusWidth)
+                       : PutCells(text, s + (ScreenRows - 1) * ScreenColumns * 2, ScreenColumns);
+    if (end != text) {
+        o = Put(end, "]");
+        text = Put(o, ", which says [");
+        end = framed ? PutCells(text, s + (MessageRow * ScreenColumns + 1) * 2, ScreenColumns - 2)
+                     : text;
+        o = end != text ? Put(end, "]") : o;
+        o = Put(o, ".");
+    }
+    *o = 0;
+    GiveUp(line);
+}
+

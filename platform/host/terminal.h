@@ -1,4 +1,4 @@
-// How the host's DOS layer and its terminal layer meet.
+// The terminal: what the host's DOS layer and its console ask of it.
 #pragma once
 #include <stdint.h>
 
@@ -10,6 +10,14 @@ void HostTerminalFinish();    // at exit: flush, final screen stays, cursor belo
 bool HostInteractive();       // both standard input and output are terminals
 void HostScreenReset();       // blank screen memories, cursor home, colour equipment word
 void HostKeyboardReset();     // empty ring, no key source
+
+// What the console (console.cpp) asks of the terminal while it waits for keys.
+void TerminalFlush();         // bring the terminal up to date
+void TerminalRaw();           // keys are being read from the terminal
+bool TerminalKeysHeld();      // the page does not fit the window: typed keys wait
+void TerminalShot();          // the screen into $VANTRELL_SCREENS, unless unchanged
+[[noreturn]] void TerminalOutOfKeys();   // give up, naming the page that waited
+void TerminalUnderNotice(const char* line);   // a line under the notice, which hides the page
 
 // The DOS name of a file made by DosCreate that is still open, or NULL.
 // Safe to call from a signal handler.

@@ -1,10 +1,11 @@
 #include "platform/bios.h"
 #include "platform/host/host.h"
-#include "platform/host/presenter.h"
+#include "platform/host/presenter.h"   // the screen's size
 #include "platform/host/video.h"
 #include "platform/keyring.h"
 
 uint8_t BiosData[256];
+void (*VideoChanged)();
 
 namespace {
 
@@ -76,12 +77,13 @@ void VideoCursor(uint8_t& row, uint8_t& column, bool& visible) {
     visible = start <= end && !(start & 0x20) && start < cellLines;
 }
 
+// Only the cell's lower lines: the underline that DOS shows.
+bool VideoCursorUnderline() { return BiosData[DataCursorType + 1] > (VideoMonoShown() ? 7 : 4); }
+
 void HostCursor(uint8_t& row, uint8_t& column, bool& visible) { VideoCursor(row, column, visible); }
 
 // The border has no counterpart on a terminal; it is only remembered.
 void BiosSetBorder(uint8_t colour) { Border = colour; }
-
-void BiosBeep() { TerminalBeep(); }
 
 uint8_t VideoPeek(uint16_t segment, uint16_t offset) {
     uint8_t* m = Memory(segment);
@@ -92,18 +94,10 @@ void VideoPoke(uint16_t segment, uint16_t offset, uint8_t value) {
     uint8_t* m = Memory(segment);
     if (!m || offset >= ScreenBytes || m[offset] == value) return;
     m[offset] = value;
-    if (m == VideoShown()) TerminalChanged();
+    if (m == VideoShown() && VideoChanged) VideoChanged();
 }
 
 const uint8_t* HostScreen(uint16_t segment) { return Memory(segment); }
-
-// The page on the screen is about to go: keep it first.
-void VideoClaim() {
-    TerminalShot();
-    TerminalClaim();
-}
-
-void BiosConsoleEcho(uint8_t ch) { TerminalEcho(ch); }
 
 void VideoReset() {
     for (uint16_t i = 0; i < ScreenBytes; i += 2) {

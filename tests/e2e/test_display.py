@@ -10,6 +10,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2elib import BANNER_ROWS, Drive, Session, check_standard_page, check_status, check_welcome
 
 NOTICE = "Please enlarge this window to at least 80x25."
+HOW_OUT = "Esc or Ctrl+C cancels the installation; other keys wait."
+
+
+def tree(top):
+    """Every file and folder under top, with the size of each file."""
+    out = []
+    for folder, dirs, files in os.walk(top):
+        out += [(os.path.relpath(os.path.join(folder, n), top), None) for n in dirs]
+        out += [(os.path.relpath(os.path.join(folder, n), top),
+                 os.path.getsize(os.path.join(folder, n))) for n in files]
+    return sorted(out)
 
 
 class WindowSize(unittest.TestCase):
@@ -85,18 +96,37 @@ class WindowSize(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
 
     def check_held(self, t, text, keys):
-        """Typed under the notice, the keys stay in the terminal, even after the
-        program has woken for another resize."""
+        """Typed under the notice, the keys are read (to see an Esc) but held,
+        even after the program has woken for another resize."""
         t.type(text)
         if keys:
             t.keys(*keys)
-        typed = len(text) + len(keys)
-        t.wait_unread(typed)
+        t.consumed()
         t.resize(80, 23)
         t.wait(lambda s: s.line(0) == NOTICE and s.line(1) == "It is now 80x23.",
                "the notice for 80x23")
-        self.assertEqual(t.unread(), typed)
         self.assertFalse(os.path.exists(t.file("exit-code")))
+
+    def test_esc_or_ctrl_c_at_the_notice_cancels(self):
+        for key in ("Escape", "C-c"):
+            with self.subTest(key=key):
+                d = Drive(self)
+                before = tree(d.c)
+                t = Session(self, d, 80, 24)
+                t.start()
+                s = t.wait_text(0, 0, NOTICE)
+                self.assertEqual(s.line(2), HOW_OUT)
+                t.type("x")   # held, as are F10 (Alt+0) and an arrow: none gets out
+                t.keys("M-0", "Up")
+                t.consumed()
+                t.resize(80, 23)   # still running, still under the notice
+                t.wait(lambda s: s.line(1) == "It is now 80x23.", "the notice for 80x23")
+                self.assertFalse(os.path.exists(t.file("exit-code")))
+                t.keys(key)
+                self.assertEqual(t.exit_code(), 0)
+                s = t.wait_text(3, 0, "Vantrell installation cancelled.")   # under the notice
+                self.assertEqual(tree(d.c), before)
+                t.check_terminal_usable()
 
 
 class RedirectedOutput(unittest.TestCase):

@@ -51,6 +51,41 @@ class Upgrade(unittest.TestCase):
         self.assertTrue(os.path.isfile(d.path("VT", "VANTREL.AUT")))
         t.check_terminal_usable()
 
+    def test_a_line_typed_while_a_child_runs_runs_after_the_upgrade(self):
+        # COMSPEC records each command; the export waits until the line is typed.
+        d = Drive(self)
+        os.makedirs(d.path("VT"))
+        shutil.copy(os.path.join(SAMPLE, "files", "VT.EXE"), d.path("VT", "VT.EXE"))
+        d.write("DOWNLOAD\\VANTREL.INS", b"C:\\DOWNLOAD\r\nC:\\VT\r\n")
+        log, go = os.path.join(d.root, "commands"), os.path.join(d.root, "go")
+        d.write("COMMAND.COM", (
+            "#!/bin/sh\n"
+            "echo \"$*\" >> '%s'\n"
+            "if [ \"$3\" = EXPORT ]; then\n"
+            "  while [ ! -e '%s' ]; do sleep 0.02; done\n"
+            "fi\n" % (log, go)).encode())
+        os.chmod(d.path("COMMAND.COM"), 0o755)
+        t = Session(self, d)
+        t.start()
+        t.through_terms("F10", "Agree", "F10", "C:\\DOWNLOAD")
+        t.keys("Escape")
+        t.wait_editing(17, 12, 56, "C:\\VT", at=0)
+        t.keys("F10")
+        t.wait_file("commands")
+        t.type("HELLO THERE")
+        t.keys("Enter")
+        t.wait_unread(len("HELLO THERE") + 1)
+        with open(go, "w"):
+            pass
+        self.assertEqual(t.exit_code(), 0)
+        t.wait_text(21, 0, "Upgrade to 1.70 is complete.")
+        with open(log) as f:
+            commands = f.read().splitlines()
+        self.assertEqual(commands[0], "/c VT EXPORT VANTREL.AUT >NUL")
+        self.assertTrue(commands[1].startswith("/c PKZIP "), commands)
+        self.assertEqual(commands[2:], ["/c HELLO THERE"])
+        t.check_terminal_usable()
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]])

@@ -1,23 +1,129 @@
-"""SIGTERM in the middle of the extraction, on a terminal (a pty). The
-installer is held inside one read of its release file (a fanotify permission
-gate), so the signal lands at a known point: the terminal gets its modes back,
-stderr names the file that was being written, and that file really is short."""
+"""Signals on a terminal (a pty). The installer is held inside one read of
+its release file (a fanotify permission gate), so a signal lands at a known
+point of the extraction: the terminal gets its modes back, stderr names the
+file that was being written, and that file really is short. SIGPIPE and
+SIGXFSZ stand for a failed write and change nothing by themselves; the write
+that really fails is reported as a short one."""
 import os
+import resource
 import signal
 import subprocess
 import termios
 import unittest
 
-from faultlib import CHUNK, ESC, F10, OFFSET, SIZE, WAIT, Drive, ReadGate, env_for, screens, \
-    wait_for_screen
+from faultlib import CHUNK, ESC, F10, OFFSET, PAYLOAD, SIZE, WAIT, Drive, ReadGate, Screen, \
+    env_for, reported, screens, wait_for_screen
 from drainedpty import DrainedPty  # noqa: E402  (tests/support, put on the path by faultlib)
 
-# Plain rendition, cursor shown, a fresh line under the page (the pty adds a
-# carriage return of its own to the line feed).
-RESTORE = b"\x1b[0m\x1b[?25h\x1b[25;1H\r\r\n"
+# Plain rendition, the terminal's own cursor shape, cursor shown, a fresh line
+# under the page (the pty adds a carriage return of its own to the line feed).
+RESTORE = b"\x1b[0m\x1b[0 q\x1b[?25h\x1b[25;1H\r\r\n"
+
+
+PAGES = (("Press any key", "x"), ('Type "AGREE"', "AGREE\r"), ("CONTAINING RELEASE", ESC),
+         ("DIRECTORY TO INSTALL", "C:\\VT" + F10))
+
+
+def start(test, d, term, stdout=None, limit=None):
+    def cap():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    release = os.path.join(d.download, "VE170DO.EXE")
+    p = subprocess.Popen([release], cwd=d.download, stdin=term.slave,
+                         stdout=term.slave if stdout is None else stdout,
+                         stderr=subprocess.PIPE, env=env_for(d),
+                         preexec_fn=cap if limit else None,
+                         start_new_session=stdout is not None)   # no /dev/tty to show pages on
+    test.addCleanup(p.kill)
+    return p
+
+
+def walk(d, term, pages):
+    seen = 0
+    for page, keys in pages:
+        seen = wait_for_screen(d, page, after=seen)
+        term.type(keys)
+
+
+def end(p, term):
+    _, err = p.communicate(timeout=WAIT)
+    term.stop = True
+    term.reader.join()
+    return err.decode()
 
 
 class Interrupted(unittest.TestCase):
+
+    def test_signals_at_a_page_and_during_the_extraction(self):
+        ends = (signal.SIGUSR1, signal.SIGALRM)
+        ignored = (signal.SIGPIPE, signal.SIGXFSZ)
+        for sig in ends + ignored:
+            for during in (False, True):
+                with self.subTest(signal=sig.name, during="extraction" if during else "page"):
+                    d = Drive(self)
+                    term = DrainedPty(self)
+                    gate = ReadGate(self, os.path.join(d.download, "VE170DO.EXE"))
+                    p = start(self, d, term)
+                    if during:
+                        gate.hold(p.pid, OFFSET["VT02.170"] + 2 * CHUNK)
+                        walk(d, term, PAGES)
+                        self.assertTrue(gate.held.wait(WAIT), "the extraction never got there")
+                    else:
+                        walk(d, term, PAGES[:1])
+                        wait_for_screen(d, 'Type "AGREE"')
+                    p.send_signal(sig)
+                    if sig in ignored:
+                        if during:
+                            gate.release()
+                        else:
+                            walk(d, term, PAGES[1:])
+                    else:
+                        gate.release()
+                    err = end(p, term)
+                    self.assertEqual(termios.tcgetattr(term.slave), term.modes)
+                    if sig in ignored:
+                        # Nothing happened: the installation is complete.
+                        self.assertEqual(p.returncode, 0, err)
+                        for name in PAYLOAD:
+                            self.assertEqual(os.path.getsize(d.path("VT", name)), SIZE[name])
+                        continue
+                    self.assertEqual(p.returncode, -sig)
+                    self.assertTrue(bytes(term.output).endswith(RESTORE), term.output[-80:])
+                    left = " VT02.170 was left incomplete." if during else ""
+                    self.assertEqual(err, "Installation interrupted.%s\n" % left)
+                    if during:
+                        self.assertEqual(os.path.getsize(d.path("VT", "VT02.170")), 2 * CHUNK)
+
+    def test_failed_writes_are_reported_not_fatal(self):
+        # A file size limit cuts the larger files (SIGXFSZ), and standard output
+        # is a pipe that nobody reads (SIGPIPE at each console line).
+        limit = 150000
+        cut = [n for n in PAYLOAD if SIZE[n] > limit]
+        for closed in (False, True):
+            with self.subTest(stdout="closed pipe" if closed else "pipe"):
+                d = Drive(self)
+                term = DrainedPty(self)
+                r, w = os.pipe()
+                if closed:
+                    os.close(r)
+                p = start(self, d, term, stdout=w, limit=limit)
+                os.close(w)
+                walk(d, term, PAGES)
+                out = b""
+                if not closed:
+                    with os.fdopen(r, "rb") as f:
+                        out = f.read()
+                err = end(p, term)
+                self.assertEqual(p.returncode, 200, err)
+                self.assertEqual(termios.tcgetattr(term.slave), term.modes)
+                for name in PAYLOAD:
+                    size = os.path.getsize(d.path("VT", name))
+                    self.assertEqual(size, min(SIZE[name], limit), name)
+                lines = str(Screen(d.dump))
+                for name in cut:
+                    self.assertIn("Unable to write %s completely." % name, lines)
+                self.assertIn("Vantrell installation is incomplete.", lines)
+                if not closed:
+                    self.assertEqual(reported(out), cut)
 
     def test_sigterm_names_the_file_left_short(self):
         cases = [

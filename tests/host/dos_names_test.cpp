@@ -175,6 +175,64 @@ TEST_F(Names, ProgramPathIsADosNameOnTheClosestDrive) {
     EXPECT_EQ(Resolve(Str(path)), self);
 }
 
+// DOS names the program and its folder in upper case. Beside case variants
+// of either, those names still lead to the file it was started from and the
+// folder it started in, for opening, searching and changing directory.
+TEST_F(Names, TheProgramsOwnFileAndFolderWinOverCaseVariants) {
+    struct Case {
+        const char* program;               // started, relative to C:'s folder
+        std::vector<const char*> others;   // case variants beside it
+    } cases[] = {
+        {"download/ve170do.exe", {"download/VE170DO.EXE"}},
+        {"DOWNLOAD/VE170DO.EXE", {"DOWNLOAD/ve170do.exe"}},
+        {"download/VE170DO.EXE", {"DOWNLOAD/VE170DO.EXE"}},
+        {"Download/Ve170do.Exe", {"DOWNLOAD/VE170DO.EXE", "download/ve170do.exe", "Download/VE170DO.EXE"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        // Each case on a drive C: of its own.
+        std::string drive = "case" + std::to_string(n++) + "/";
+        MakeDir(drive);
+        HostMapDrive('C', Path(drive).c_str());
+        std::string program = drive + c.program, folder = program.substr(0, program.rfind('/'));
+        for (const char* other : c.others) {
+            std::string o = drive + other, dir = o.substr(0, o.rfind('/'));
+            if (!Exists(dir)) MakeDir(dir);
+            MakeFile(o, "other release, longer");
+            if (dir != folder) MakeFile(dir + "/VE170DO.ZIP", "other");
+        }
+        if (!Exists(folder)) MakeDir(folder);
+        MakeFile(program, "started");
+        MakeFile(folder + "/ve170do.zip", "its archive");
+        HostSetProgramPath(Path(program).c_str());
+        ASSERT_TRUE(HostEnterFolder(Path(folder).c_str()));
+
+        Text path, dir;
+        DosProgramPath(path);
+        DosCurrentDir(dir);
+        EXPECT_EQ(Str(path), "C:\\DOWNLOAD\\VE170DO.EXE") << program;
+        EXPECT_EQ(Str(dir), "C:\\DOWNLOAD") << program;
+        int16_t h = DosOpen(path);
+        ASSERT_GE(h, 5) << program;
+        char buf[32];
+        EXPECT_EQ(std::string(buf, DosRead(h, sizeof buf, buf)), "started") << program;
+        DosClose(h);
+        SearchRec rec;
+        ASSERT_TRUE(DosFindFirst(path, AttrArchive, rec)) << program;
+        EXPECT_EQ(rec.size, 7) << program;
+        // The archive beside it, by the start directory's DOS name, and the
+        // directory itself after a change away and back.
+        EXPECT_EQ(Resolve(Str(dir) + "\\VE170DO.ZIP"), Path(folder + "/ve170do.zip")) << program;
+        ASSERT_EQ(DosChDir(T("\\")), 0);
+        ASSERT_EQ(DosChDir(dir), 0);
+        EXPECT_EQ(Resolve("VE170DO.ZIP"), Path(folder + "/ve170do.zip")) << program;
+        // Other names keep the usual rule: the exact spelling first.
+        MakeFile(folder + "/x.txt");
+        MakeFile(folder + "/X.TXT");
+        EXPECT_EQ(Resolve("C:\\DOWNLOAD\\x.txt"), Path(folder + "/x.txt")) << program;
+    }
+}
+
 TEST_F(Names, DrivesVariable) {
     MakeDir("f");
     std::string list = "c=" + Path("") + ";bad;D=" + root + "/missing/;Q;=x;" + "E=relative;" +

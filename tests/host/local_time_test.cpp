@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -181,6 +182,55 @@ TEST(LocalTimeChanges, SkippedAndRepeatedHours) {
     else unsetenv("TZ");
     tzset();
     if (!tested) GTEST_SKIP() << "no zone files under " ZONEINFO " (tzdata not installed)";
+}
+
+// A TZ that names an entry which is no plain file: a FIFO would hold the open
+// (or the read) for ever, standard input would lose its keys. Such a zone is
+// UTC, at once, and nothing is read from it. An alarm ends a run that hangs.
+TEST(LocalTimeZoneFiles, EntriesThatAreNoFilesAreUtc) {
+    const std::string fifo = BINARY_DIR "/localtime-fifo";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    ASSERT_EQ(write(keys[1], "x\r", 2), 2);
+    int savedIn = dup(0);
+    ASSERT_EQ(dup2(keys[0], 0), 0);
+    const char* tz = getenv("TZ");
+    std::string saved = tz ? tz : "";
+    const std::string colonFifo = ":" + fifo;
+    const char* cases[] = {colonFifo.c_str(), fifo.c_str(), "/dev/stdin", ":/dev/stdin", "/dev/null",
+                           ":" BINARY_DIR, "/proc/self/fd/0"};
+    // 1980, 1999 and summer 2021 in UTC, worked out before glibc could look at TZ.
+    const time_t moments[] = {315532800, 945244800, 1625140800};
+    std::pair<uint16_t, uint16_t> utc[3];
+    for (int i = 0; i < 3; ++i) {
+        struct tm u;
+        gmtime_r(&moments[i], &u);
+        utc[i] = {static_cast<uint16_t>(u.tm_hour << 11 | u.tm_min << 5 | u.tm_sec / 2),
+                  static_cast<uint16_t>((u.tm_year - 80) << 9 | (u.tm_mon + 1) << 5 | u.tm_mday)};
+    }
+    alarm(20);
+    for (const char* value : cases) {
+        setenv("TZ", value, 1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Stamp(moments[i]), utc[i]) << value << " at " << moments[i];
+            EXPECT_EQ(HostDosTime(utc[i].first, utc[i].second), moments[i]) << value;
+        }
+    }
+    alarm(0);
+    // The keys are still there for the installer.
+    char buf[4] = {};
+    EXPECT_EQ(read(0, buf, sizeof buf), 2);
+    EXPECT_STREQ(buf, "x\r");
+    dup2(savedIn, 0);
+    close(savedIn);
+    close(keys[0]);
+    close(keys[1]);
+    unlink(fifo.c_str());
+    if (tz) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace

@@ -175,6 +175,9 @@ class UpgradeBackup(unittest.TestCase):
                     self.assertFalse([n for n in names if n.endswith(".$$$")], names)
                     archive = os.path.join(vt, "OLD-CFG.ZIP")
                     lines = r.stderr.decode().splitlines()
+                    # A completed unattended run always closes with where it installed.
+                    self.assertEqual(lines[-1:], ["VE170DO.EXE: installed 18 files in %s." % vt])
+                    lines = lines[:-1]
                     if why is None:
                         listing = subprocess.run(["unzip", "-Z1", archive], capture_output=True,
                                                  text=True, check=True).stdout.split()

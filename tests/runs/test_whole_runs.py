@@ -110,11 +110,35 @@ class Endings(unittest.TestCase):
         self.assertEqual(r.stdout, b"Vantrell installation cancelled.\n")
         self.assertFalse(os.path.exists(os.path.join(d.download, "VANTREL.INS")))
 
-    def test_input_ending_early_stops_with_200(self):
-        d = Drive(self)
-        r = d.run("x" + "AGREE\r")
-        self.assertEqual(r.returncode, 200)
-        self.assertIn(b"no more keys", r.stderr)
+    def test_input_ending_early_names_the_page_that_waited(self):
+        stop = "Installation stopped: no more keys in the input. Waiting on the page "
+        cases = [
+            ("nothing typed", "", None,
+             "[Press any key to begin installation procedure]."),
+            ("the terms", "x", None,
+             '[AGREEMENT: ESC-Cancel], which says '
+             '[Type "AGREE" if you understand and accept ALL these terms:].'),
+            ("the location", "xAGREE\r", None,
+             "[INTEGRITY TEST: F10-Perform test, ESC-Skip test]."),
+            ("a directory that cannot be made", fresh_install_keys(), "file VT",
+             '[INSTALLATION: F10-Continue, ESC-Cancel], which says '
+             '[ERROR: "C:\\VT" cannot be created].'),
+            ("the WARNING page", "xAGREE\r" + F10, "changed archive",
+             "[RELEASE FILE CORRUPT: F10-Install anyway, ESC-Cancel]."),
+        ]
+        for what, keys, setup, line in cases:
+            with self.subTest(what):
+                d = Drive(self)
+                if setup == "file VT":
+                    with open(d.path("VT"), "w") as f:
+                        f.write("a file, not a folder")
+                elif setup == "changed archive":
+                    with open(os.path.join(d.download, "VE170DO.ZIP"), "r+b") as f:
+                        f.seek(1000)
+                        f.write(b"XXXX")
+                r = d.run(keys)
+                self.assertEqual(r.returncode, 200)
+                self.assertEqual(r.stderr.decode(), stop + line + "\n")
 
     def test_a_file_that_cannot_be_written_is_reported(self):
         d = Drive(self)

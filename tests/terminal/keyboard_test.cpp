@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/keyboard.h"
 #include "platform/host/terminal.h"
+#include "platform/host/video.h"
 #include "platform/keyring.h"
 
 namespace {
@@ -78,6 +81,85 @@ TEST(Video, CursorVisibilityFromItsShape) {
         EXPECT_EQ(visible, c.visible) << int(c.start) << "," << int(c.end);
         EXPECT_EQ(row, 3);
         EXPECT_EQ(column, 4);
+    }
+}
+
+TEST(Video, TheUnderlineIsTheCellsLowerLines) {
+    const struct { uint16_t equipment; uint8_t start, end; bool underline; } table[] = {
+        {0x20, 6, 7, true}, {0x20, 0, 7, false}, {0x20, 4, 7, false},
+        {0x30, 11, 13, true}, {0x30, 0, 13, false}, {0x30, 6, 7, false},
+    };
+    for (const auto& c : table) {
+        HostReset();
+        HostSetEquipment(c.equipment);
+        BiosSetCursorType(c.start, c.end);
+        EXPECT_EQ(VideoCursorUnderline(), c.underline) << int(c.start) << "," << int(c.end);
+    }
+}
+
+// The key source of a terminal, with a pipe in the terminal's place.
+struct Typed : ::testing::Test {
+    int fds[2] = {-1, -1};
+    void Start() {
+        Stop();
+        ASSERT_EQ(pipe(fds), 0);
+        HostReset();
+        KeyboardStart(fds[0]);
+    }
+    void Stop() {
+        for (int& fd : fds)
+            if (fd >= 0) close(fd), fd = -1;
+    }
+    void TearDown() override {
+        Stop();
+        HostReset();
+    }
+    void Type(const std::string& bytes) {
+        ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    std::string Ring() {
+        std::string keys;
+        uint8_t ch, scan;
+        while (RingPop(ch, scan)) keys += ch ? std::string(1, char(ch)) : "<" + std::to_string(scan) + ">";
+        return keys;
+    }
+};
+
+// Under the notice the bytes are read but nothing is decoded; Ctrl+C or an Esc
+// with nothing after it is the way out, and the rest are the keys they were
+// once the page is back.
+TEST_F(Typed, TheNoticeHoldsKeysButEscOrCtrlCGetOut) {
+    const struct { const char* what; std::string bytes; bool out; const char* keys; } cases[] = {
+        {"a letter", "x", false, "x"},
+        {"F10", "\x1b[21~", false, "<68>"},
+        {"Alt+0 is F10", "\x1b" "0", false, "<68>"},
+        {"an arrow", "\x1b[A", false, "<72>"},
+        {"a box glyph", "\xe2\x94\x80", false, "\xc4"},
+        {"Ctrl+C", "\x03", true, ""},
+        {"Ctrl+C after keys", "ab\x03", true, ""},
+        {"a lone Esc", "\x1b", true, ""},
+        {"an Esc after keys", "x\x1b", true, ""},
+    };
+    for (const auto& c : cases) {
+        Start();
+        Type(c.bytes);
+        bool out = false;
+        for (int i = 0; i < 3 && !out; ++i) out = KeyboardHold(50);
+        EXPECT_EQ(out, c.out) << c.what;
+        EXPECT_TRUE(RingEmpty()) << c.what;
+        if (out) continue;
+        KeyboardPump(0, true);
+        EXPECT_EQ(Ring(), c.keys) << c.what;
+    }
+}
+
+// Typed under the shell's modes while a child ran: Enter came as a line feed.
+TEST_F(Typed, KeysTypedWhileAChildRanReachTheRing) {
+    for (bool lineFeed : {true, false}) {
+        Start();
+        Type("DIR\nX");
+        KeyboardAfterChild(lineFeed);
+        EXPECT_EQ(Ring(), lineFeed ? "DIR\rX" : "DIR\nX");
     }
 }
 

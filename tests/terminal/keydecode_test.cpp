@@ -117,8 +117,8 @@ TEST(KeyDecoder, Table) {
 }
 
 // A terminal sends Alt+key as ESC and the key, with no pause: the Alt key in
-// the BIOS form, never Esc. Bytes from a pipe have no pauses to go by, and an
-// answers file means Esc there, then the key.
+// the BIOS form, never Esc; ESC and a digit is a function key. Bytes from a
+// pipe have no pauses to go by, and an answers file means Esc there, then the key.
 TEST(KeyDecoder, EscapeBeforeAKey) {
     const struct {
         const char* what;
@@ -129,8 +129,13 @@ TEST(KeyDecoder, EscapeBeforeAKey) {
         {"Alt+Shift+A", "\x1b" "A", F(30), {{27, 0}, {'A', 0}}},
         {"Alt+X then a letter", "\x1bxq", {{0, 45}, {'q', 0}}, {{27, 0}, {'x', 0}, {'q', 0}}},
         {"Alt+Z", "\x1bz", F(44), {{27, 0}, {'z', 0}}},
-        {"Alt+1", "\x1b" "1", F(120), {{27, 0}, {'1', 0}}},
-        {"Alt+0", "\x1b" "0", F(129), {{27, 0}, {'0', 0}}},
+        {"Esc 1 is F1", "\x1b" "1", F(59), {{27, 0}, {'1', 0}}},
+        {"Esc 9 is F9", "\x1b" "9", F(67), {{27, 0}, {'9', 0}}},
+        {"Esc 0 is F10", "\x1b" "0", F(68), {{27, 0}, {'0', 0}}},
+        {"Esc 0 then a digit", "\x1b" "05", {{0, 68}, {'5', 0}}, {{27, 0}, {'0', 0}, {'5', 0}}},
+        {"Esc Esc 0 is Esc, then F10", "\x1b\x1b" "0", {{27, 0}, {0, 68}},
+         {{27, 0}, {27, 0}, {'0', 0}}},
+        {"Alt+-", "\x1b-", F(130), {{27, 0}, {'-', 0}}},
         {"Alt+=", "\x1b=", F(131), {{27, 0}, {'=', 0}}},
         {"Alt+; has no PC key", "\x1b;k", {{'k', 0}}, {{27, 0}, {';', 0}, {'k', 0}}},
         {"Alt+Backspace has no PC key", "\x1b\x7f", {}, {{27, 0}, {8, 0}}},
@@ -172,9 +177,9 @@ TEST(KeyDecoder, HoldsAPartialSequenceUntilSettled) {
     ASSERT_TRUE(KeyParserNext(kp, true, ch, scan));   // the pause made it the Esc key
     EXPECT_EQ(ch, 27);
     EXPECT_FALSE(KeyParserPartial(kp));
-    KeyParserFeed(kp, reinterpret_cast<const uint8_t*>("a"), 1);   // typed after the pause
+    KeyParserFeed(kp, reinterpret_cast<const uint8_t*>("0"), 1);   // typed after the pause
     ASSERT_TRUE(KeyParserNext(kp, false, ch, scan));
-    EXPECT_EQ(ch, 'a');
+    EXPECT_EQ(ch, '0');   // Esc, then the digit: no F10
     EXPECT_EQ(scan, 0);
 }
 

@@ -42,7 +42,9 @@ class Pipe(unittest.TestCase):
     def test_the_end_of_the_keys_stops_with_200(self):
         r = paint(b"")
         self.assertEqual(r.returncode, 200)
-        self.assertEqual(r.stderr, b"Installation stopped: no more keys in the input.\n")
+        # The page is told by its top line, as the installer's status line.
+        self.assertEqual(r.stderr, b"Installation stopped: no more keys in the input."
+                                   b" Waiting on the page [Terminal check].\n")
         self.assertEqual(r.stdout, b"Painting a test page\n")
 
 

@@ -166,7 +166,9 @@ class Terminal(unittest.TestCase):
         for keys, shown in [(["F10"], "key   0  68"), (["Escape"], "key  27   0"),
                             (["Up"], "key   0  72"), (["Home"], "key   0  71"),
                             (["BSpace"], "key   8   0"), (["-l", "─"], "key 196   0"),
-                            (["-l", "é"], "key 130   0"), (["C-c"], "key   3   0")]:
+                            (["-l", "é"], "key 130   0"), (["C-c"], "key   3   0"),
+                            # Alt+0 and Esc 0 typed together: F10 where the terminal keeps it.
+                            (["M-0"], "key   0  68"), (["-H", "1b", "31"], "key   0  59")]:
             t.keys(*keys)
             t.wait_for(lambda: t.line(22).startswith(shown), shown)
 
@@ -271,6 +273,53 @@ class Signals(unittest.TestCase):
                 self.assertEqual(err, b"Installation interrupted.\n")
                 self.assertEqual(termios.tcgetattr(term.slave), before)
                 self.assertEqual(term.pending_input(), b"")
+
+
+class CursorShape(unittest.TestCase):
+    """The BIOS cursor's underline is sent as DECSCUSR 3 (a blinking underline,
+    as the adapter's cursor blinks); the terminal's own shape (0) comes back
+    whenever the terminal is handed back: at exit, on a fatal signal, on a stop."""
+    UNDERLINE, OWN = b"\x1b[3 q", b"\x1b[0 q"
+
+    def start(self):
+        term = DrainedPty(self)
+        p = subprocess.Popen([PAINT], stdin=term.slave, stdout=term.slave,
+                             stderr=subprocess.PIPE)
+        self.addCleanup(p.kill)
+        term.wait_for(b"Terminal check", "page")
+        term.wait_for(self.UNDERLINE, "the underline shape")
+        self.assertLess(term.output.index(self.UNDERLINE), term.output.index(b"\x1b[?25h"))
+        return term, p
+
+    def after(self, term, mark):
+        return bytes(term.output[mark:])
+
+    def test_underline_while_shown_and_the_own_shape_after(self):
+        for ending in ("exit", "SIGTERM", "SIGUSR1", "stop"):
+            with self.subTest(ending=ending):
+                term, p = self.start()
+                mark = len(term.output)
+                if ending == "exit":
+                    term.type("q")
+                elif ending == "stop":
+                    p.send_signal(signal.SIGTSTP)
+                    term.wait_for(self.OWN, "the own shape on the stop")
+                    mark = len(term.output)
+                    p.send_signal(signal.SIGCONT)
+                    end = time.monotonic() + 10
+                    while self.UNDERLINE not in self.after(term, mark):
+                        self.assertLess(time.monotonic(), end, "no underline after the stop")
+                        time.sleep(0.02)
+                    mark = len(term.output)
+                    term.type("q")
+                else:
+                    p.send_signal(getattr(signal, ending))
+                p.communicate(timeout=30)
+                term.stop = True
+                term.reader.join()
+                tail = self.after(term, mark)
+                self.assertIn(self.OWN, tail)
+                self.assertNotIn(self.UNDERLINE, tail[tail.index(self.OWN):])
 
 
 class NoControllingTerminal(unittest.TestCase):

@@ -106,17 +106,29 @@ class Pack(unittest.TestCase):
                 self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".")), [])
         self.assertEqual(self.pack(image=just_fits).returncode, 0)
 
-    def test_warns_beyond_the_gauge_range(self):
-        files = list(self.files)
-        files[0] = os.path.join(self.dir, "large")
-        for payload, warned in ((37675151 - HEAD - sum(SIZES[1:]), False), (1, True)):
-            with open(files[0], "ab") as f:
-                f.truncate(os.path.getsize(files[0]) + payload)
-            with self.subTest(total=HEAD + sum(SIZES[1:]) + os.path.getsize(files[0])):
-                r = self.pack(files=files)
+    def test_warns_for_entries_stored_in_the_clear_only(self):
+        # The gauge is exact at any size: a release past 37,675,151 bytes draws no warning.
+        large = os.path.join(self.dir, "large")
+        with open(large, "wb") as f:
+            f.truncate(37675152 - HEAD - sum(SIZES[1:]))
+        r = self.pack(files=[large] + self.files[1:])
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        # Key bytes of entries 2 and 14 (997 i - 1) set to 00h; an image too short for entry 18.
+        image = bytearray(read(self.image))
+        for i in (2, 14):
+            image[i * CONST["EntryKeyStride"] - 1] = 0
+        cases = [(bytes(image), [2, 14]), (bytes(image[:17000]), [2, 14, 18])]
+        for data, clear in cases:
+            with self.subTest(image=len(data)):
+                r = self.pack(image=write(os.path.join(self.dir, "keyed"), data))
                 self.assertEqual(r.returncode, 0, r.stderr)
-                self.assertEqual("warning" in r.stderr, warned, r.stderr)
-        os.unlink(self.out)
+                warned = [int(l.split()[3]) for l in r.stderr.splitlines()]
+                self.assertEqual(warned, clear, r.stderr)
+                self.assertIn("(HISTORY.TXT) is stored in the clear", r.stderr)
+                total, entries = directory(read(self.out))
+                for i in clear:   # in the clear indeed
+                    name, size, at, _ = entries[i - 1]
+                    self.assertEqual(read(self.out)[at:at + size], read(self.files[i - 1]), name)
 
     def test_inspect_names_each_broken_rule(self):
         self.assertEqual(self.pack().returncode, 0)

@@ -3,7 +3,8 @@ import os
 import subprocess
 import unittest
 
-from toolslib import HEAD, NAMES, SAMPLE, directory, entry_bytes, read, run, scratch, tool
+from toolslib import (BUILD, CONST, HEAD, NAMES, SAMPLE, SOURCE, directory, entry_bytes, read, run,
+                      scratch, tool)
 
 RELEASE = os.path.join(SAMPLE, "VE170DO.EXE")
 ARCHIVE = os.path.join(SAMPLE, "VE170DO.ZIP")
@@ -33,6 +34,17 @@ class SampleRelease(unittest.TestCase):
         self.assertEqual(subprocess.run(["unzip", "-p", ARCHIVE, "VE170DO.EXE"],
                                         capture_output=True).stdout, read(RELEASE))
         self.assertEqual(run(tool("vtstamp"), "verify", ARCHIVE).returncode, 0)
+
+    def test_the_build_names_the_entries_stored_in_the_clear(self):
+        out = scratch(self, "make-sample-")
+        r = run("sh", os.path.join(SOURCE, "tools", "make_sample.sh"), os.path.join(BUILD, "vtimage"),
+                tool("vtsample"), tool("vtpack"), tool("vtstamp"), out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(read(os.path.join(out, "VE170DO.EXE")), read(RELEASE))
+        data = read(RELEASE)
+        clear = [i for i in range(1, 19) if data[i * CONST["EntryKeyStride"] - 1] == 0]
+        warned = [int(l.split()[3]) for l in r.stderr.splitlines() if "stored in the clear" in l]
+        self.assertEqual(warned, clear, r.stderr)
 
     def test_the_same_files_every_time(self):
         again = scratch(self, "sample-")

@@ -2,9 +2,11 @@
 current folder of a DOS drive mapped by VANTRELL_DRIVES."""
 import os
 import shutil
+import stat
+import subprocess
 import unittest
 
-from toolslib import read, run, scratch, tool, write
+from toolslib import BUILD, read, run, scratch, tool, write
 
 VTCMD = tool("vtcmd")
 
@@ -80,6 +82,29 @@ class Interpreter(unittest.TestCase):
                     self.assertEqual(read(os.path.join(self.here, "out.txt")).decode(), file_text)
         self.assertEqual(sorted(os.listdir(self.here)), ["ARGS.EXE", "out.txt"])
 
+    def test_redirections_leave_what_is_not_a_file_alone(self):
+        script(os.path.join(self.here, "SAY.EXE"), "echo said")
+        kept = write(os.path.join(self.c, "kept.txt"), b"kept")
+        os.symlink(kept, os.path.join(self.here, "LINK.TXT"))
+        os.mkfifo(os.path.join(self.here, "FIFO.TXT"))
+        try:
+            os.mknod(os.path.join(self.here, "DEV.TXT"), 0o666 | stat.S_IFCHR, os.makedev(1, 7))
+            devices = [">DEV.TXT"]
+        except PermissionError:
+            devices = []
+        readonly = write(os.path.join(self.here, "RO.TXT"), b"ro")
+        os.chmod(readonly, 0o444)
+        for redirect in [">LINK.TXT", ">>LINK.TXT", ">FIFO.TXT", "<FIFO.TXT", ">RO.TXT"] + devices:
+            with self.subTest(redirect):
+                r = run(VTCMD, "/c", "SAY", redirect, cwd=self.here, env=self.env, timeout=20)
+                self.assertEqual((r.returncode, r.stdout), (1, ""))
+                self.assertIn("it is left as it is" if ">" in redirect else "is a FIFO, not a file",
+                              r.stderr)
+        self.assertEqual(read(kept), b"kept")
+        self.assertEqual(read(readonly), b"ro")
+        self.assertTrue(os.path.islink(os.path.join(self.here, "LINK.TXT")))
+        self.assertTrue(stat.S_ISFIFO(os.lstat(os.path.join(self.here, "FIFO.TXT")).st_mode))
+
     def test_script_interpreter_line_with_argument_and_crlf(self):
         path = os.path.join(self.here, "DOS.EXE")
         write(path, b"#!/bin/sh -e\r\necho \"$0\" $1\r\n")
@@ -150,11 +175,76 @@ class PkzipStandIn(unittest.TestCase):
                 self.assertEqual(self.pkzip("PKZIP T.ZIP " + pattern).returncode, 0)
                 self.assertEqual(self.listed("T.ZIP"), expected)
 
+    def test_links_are_archived_only_inside_the_drive_and_never_written(self):
+        outside = scratch(self, "outside-")
+        secret, old = os.path.join(outside, "SECRET.AUT"), os.path.join(outside, "OLD.ZIP")
+        write(secret, b"not on the drive")
+        write(old, b"someone else's archive")
+        write(os.path.join(self.c, "A.AUT"), b"a")
+        write(os.path.join(self.c, "real.txt"), b"in")
+        os.symlink("real.txt", os.path.join(self.c, "IN.AUT"))
+        os.symlink(secret, os.path.join(self.c, "OUT.AUT"))
+        self.assertEqual(self.pkzip("PKZIP OLD-CFG.ZIP *.AUT").returncode, 0)
+        self.assertEqual(self.listed(), ["A.AUT", "IN.AUT"])
+        # An archive name that is a link is refused, whatever it names.
+        os.symlink(old, os.path.join(self.c, "LINKED.ZIP"))
+        r = self.pkzip("PKZIP LINKED.ZIP *.AUT")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("LINKED.ZIP is a symbolic link, not a file", r.stderr)
+        self.assertEqual(read(old), b"someone else's archive")
+        # So is an output redirected onto a link.
+        r = self.pkzip("PKZIP NEW.ZIP *.AUT >LINKED.ZIP")
+        self.assertNotEqual(r.returncode, 0)
+        self.assertEqual(read(old), b"someone else's archive")
+        self.assertEqual(read(secret), b"not on the drive")
+
     def test_no_matching_files_makes_no_archive(self):
         r = self.pkzip("PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL")
         self.assertEqual((r.stdout, r.stderr), ("", ""))
         self.assertNotEqual(r.returncode, 0)
         self.assertFalse(os.path.exists(os.path.join(self.c, "OLD-CFG.ZIP")))
+
+    def test_dos_path_still_finds_zip_and_host_tools(self):
+        # A DOS PATH names no host folder: zip, and what scripts call, come from the host's own.
+        write(os.path.join(self.c, "VANTREL.AUT"), b"cfg")
+        script(os.path.join(self.c, "UP.EXE"), "echo abc | tr a-z A-Z")
+        for path in ("C:\\DOS;C:\\BIN", "C:\\DOS"):
+            with self.subTest(path=path):
+                env = dict(self.env, PATH=path)
+                r = run(VTCMD, "/c", "PKZIP", "OLD-CFG.ZIP", "*.AUT", cwd=self.c, env=env)
+                self.assertEqual((r.returncode, r.stderr), (0, ""))
+                self.assertEqual(self.listed(), ["VANTREL.AUT"])
+                os.unlink(os.path.join(self.c, "OLD-CFG.ZIP"))
+                r = run(VTCMD, "/c", "UP", cwd=self.c, env=env)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "ABC\n", ""))
+
+    def test_upgrade_with_a_dos_path_makes_its_backup(self):
+        sample = os.path.join(BUILD, "sample")
+        download = os.path.join(self.c, "DOWNLOAD")
+        os.mkdir(download)
+        for name in ("VE170DO.EXE", "VE170DO.ZIP"):
+            shutil.copy(os.path.join(sample, name), download)
+        shutil.copy(VTCMD, os.path.join(self.c, "COMMAND.COM"))
+        env = dict(self.env, COMSPEC="C:\\COMMAND.COM", PATH="C:\\DOS;C:\\BIN")
+        f10 = "\x1b[21~"
+        for keys in ("xAGREE\r" + f10 + "C:\\VT" + f10, "xAGREE\r" + f10 + f10):
+            r = subprocess.run([os.path.join(download, "VE170DO.EXE")], input=keys.encode(),
+                               cwd=download, env=env, capture_output=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn(b"cannot start", r.stderr)
+        self.assertEqual(self.listed(os.path.join("VT", "OLD-CFG.ZIP")), ["VANTREL.AUT"])
+        export = read(os.path.join(self.c, "VT", "VANTREL.AUT"))
+        self.assertIn(b"Home=C:\\VT\r\n", export)
+
+    def test_an_archive_name_taken_by_a_link_is_refused(self):
+        write(os.path.join(self.c, "VANTREL.AUT"), b"cfg")
+        kept = write(os.path.join(self.c, "kept.zip"), b"not a zip")
+        os.symlink(kept, os.path.join(self.c, "OLD-CFG.ZIP"))
+        r = self.pkzip("PKZIP OLD-CFG.ZIP *.AUT")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("is a symbolic link, not a file", r.stderr)
+        self.assertEqual(read(kept), b"not a zip")
+        self.assertTrue(os.path.islink(os.path.join(self.c, "OLD-CFG.ZIP")))
 
     def test_a_real_pkzip_on_the_path_is_used(self):
         script(os.path.join(self.c, "PKZIP.EXE"), 'echo real "$@"')

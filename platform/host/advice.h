@@ -1,0 +1,10 @@
+// What a Linux user is told on standard error at the end of a run: after a
+// refusal its cause on the host and what to do about it, and after an
+// unattended installation where it went. The console lines stay as DOS has them.
+#pragma once
+#include <stdint.h>
+
+void AdviceFileDated();            // an extracted file got the release date
+// From DosExit, once the terminal is given back; release: the host path of the
+// running release file, or null.
+void AdviseAtExit(uint8_t code, const char* release);

@@ -1,0 +1,182 @@
+// The installer image's own versions of the C library's plain system calls
+// and string functions. Every function the image imports from the C library
+// costs it about 66 bytes (symbol, name, relocation, GOT slot), and the image
+// must end before byte 46,000, where the release directory starts; these are
+// a few bytes each. Only the image links this file: the tests, the tools and
+// the sanitizer builds use the C library's, so both are exercised by the
+// same tests. Each keeps the C library's contract: -1 and errno on failure.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdarg.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+// The kernel's calling convention differs from a function's only in the
+// fourth argument's register and the call number in rax.
+__attribute__((noinline, naked)) long Kernel(long, long, long, long, long, long) {
+    __asm__(
+        "mov %rdi, %rax\n\t"
+        "mov %rsi, %rdi\n\t"
+        "mov %rdx, %rsi\n\t"
+        "mov %rcx, %rdx\n\t"
+        "mov %r8, %r10\n\t"
+        "mov %r9, %r8\n\t"
+        "syscall\n\t"
+        "ret");
+}
+
+long Checked(long r) {
+    if (static_cast<unsigned long>(r) > -4096UL) {
+        errno = static_cast<int>(-r);
+        return -1;
+    }
+    return r;
+}
+
+long Call(long n, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
+    return Checked(Kernel(n, a, b, c, d, e));
+}
+
+long P(const void* p) { return reinterpret_cast<long>(p); }
+
+int ModeArgument(int flags, va_list args) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void* buf, size_t n) { return Call(SYS_read, fd, P(buf), n); }
+ssize_t write(int fd, const void* buf, size_t n) { return Call(SYS_write, fd, P(buf), n); }
+int close(int fd) { return static_cast<int>(Call(SYS_close, fd)); }
+off_t lseek(int fd, off_t at, int whence) noexcept { return Call(SYS_lseek, fd, at, whence); }
+int ftruncate(int fd, off_t length) noexcept { return static_cast<int>(Call(SYS_ftruncate, fd, length)); }
+int dup2(int fd, int to) noexcept { return static_cast<int>(Call(SYS_dup2, fd, to)); }
+int poll(struct pollfd* fds, nfds_t n, int ms) { return static_cast<int>(Call(SYS_poll, P(fds), static_cast<long>(n), ms)); }
+
+int openat(int dir, const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    int mode = ModeArgument(flags, args);
+    va_end(args);
+    return static_cast<int>(Call(SYS_openat, dir, P(path), flags, mode));
+}
+
+int open(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    int mode = ModeArgument(flags, args);
+    va_end(args);
+    return static_cast<int>(Call(SYS_openat, AT_FDCWD, P(path), flags, mode));
+}
+
+int fstat(int fd, struct stat* st) noexcept { return static_cast<int>(Call(SYS_fstat, fd, P(st))); }
+int stat(const char* path, struct stat* st) noexcept {
+    return static_cast<int>(Call(SYS_newfstatat, AT_FDCWD, P(path), P(st), 0));
+}
+int lstat(const char* path, struct stat* st) noexcept {
+    return static_cast<int>(Call(SYS_newfstatat, AT_FDCWD, P(path), P(st), AT_SYMLINK_NOFOLLOW));
+}
+int futimens(int fd, const struct timespec times[2]) noexcept {
+    return static_cast<int>(Call(SYS_utimensat, fd, 0, P(times), 0));
+}
+
+int chdir(const char* path) noexcept { return static_cast<int>(Call(SYS_chdir, P(path))); }
+char* getcwd(char* buf, size_t size) noexcept {
+    return Call(SYS_getcwd, P(buf), static_cast<long>(size)) < 0 ? nullptr : buf;
+}
+int mkdir(const char* path, mode_t mode) noexcept { return static_cast<int>(Call(SYS_mkdir, P(path), mode)); }
+int unlink(const char* path) noexcept { return static_cast<int>(Call(SYS_unlink, P(path))); }
+int link(const char* from, const char* to) noexcept { return static_cast<int>(Call(SYS_link, P(from), P(to))); }
+ssize_t readlink(const char* path, char* buf, size_t n) noexcept {
+    return Call(SYS_readlink, P(path), P(buf), static_cast<long>(n));
+}
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
+    return static_cast<int>(Call(SYS_renameat2, fromDir, P(from), toDir, P(to), flags));
+}
+ssize_t getdents64(int fd, void* buf, size_t n) noexcept {
+    return Call(SYS_getdents64, fd, P(buf), static_cast<long>(n));
+}
+
+ssize_t lgetxattr(const char* path, const char* name, void* value, size_t n) noexcept {
+    return Call(SYS_lgetxattr, P(path), P(name), P(value), static_cast<long>(n));
+}
+int lsetxattr(const char* path, const char* name, const void* value, size_t n, int flags) noexcept {
+    return static_cast<int>(Call(SYS_lsetxattr, P(path), P(name), P(value), static_cast<long>(n), flags));
+}
+int lremovexattr(const char* path, const char* name) noexcept {
+    return static_cast<int>(Call(SYS_lremovexattr, P(path), P(name)));
+}
+int fremovexattr(int fd, const char* name) noexcept { return static_cast<int>(Call(SYS_fremovexattr, fd, P(name))); }
+
+int ioctl(int fd, unsigned long request, ...) noexcept {
+    va_list args;
+    va_start(args, request);
+    void* arg = va_arg(args, void*);
+    va_end(args);
+    return static_cast<int>(Call(SYS_ioctl, fd, static_cast<long>(request), P(arg)));
+}
+
+// A terminal is what answers the kernel's own "get modes" request.
+int isatty(int fd) noexcept {
+    unsigned char modes[64];   // the kernel's termios is smaller than the C library's
+    return Call(SYS_ioctl, fd, TCGETS, P(modes)) == 0;
+}
+
+pid_t waitpid(pid_t pid, int* status, int options) {
+    return static_cast<pid_t>(Call(SYS_wait4, pid, P(status), options, 0));
+}
+int clock_gettime(clockid_t clock, struct timespec* t) noexcept {
+    return static_cast<int>(Call(SYS_clock_gettime, clock, P(t)));
+}
+void _exit(int code) {
+    for (;;) Kernel(SYS_exit_group, code, 0, 0, 0, 0);
+}
+
+// The string functions: written out so the compiler cannot turn the loops
+// back into calls of the functions themselves.
+#pragma GCC optimize("no-tree-loop-distribute-patterns")
+
+size_t strlen(const char* s) noexcept {
+    const char* p = s;
+    while (*p) ++p;
+    return static_cast<size_t>(p - s);
+}
+size_t strnlen(const char* s, size_t n) noexcept {
+    size_t i = 0;
+    while (i < n && s[i]) ++i;
+    return i;
+}
+int strncmp(const char* a, const char* b, size_t n) noexcept {
+    for (; n; --n, ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if (x != y || !x) return x - y;
+    }
+    return 0;
+}
+int strcmp(const char* a, const char* b) noexcept { return strncmp(a, b, static_cast<size_t>(-1)); }
+int memcmp(const void* a, const void* b, size_t n) noexcept {
+    const unsigned char* x = static_cast<const unsigned char*>(a);
+    const unsigned char* y = static_cast<const unsigned char*>(b);
+    for (; n; --n, ++x, ++y)
+        if (*x != *y) return *x - *y;
+    return 0;
+}
+char* strcpy(char* to, const char* from) noexcept {
+    char* p = to;
+    while ((*p++ = *from++)) {}
+    return to;
+}
+
+}  // extern "C"
