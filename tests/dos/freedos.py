@@ -50,11 +50,15 @@ def find_floppy():
 
 def require():
     """Skips the script when the machine cannot run FreeDOS; returns the floppy."""
-    dosrig.require()
-    missing = [p for p in ("qemu-system-i386", "mcopy", "mmd", "mattrib", "mkfs.fat", "nasm")
-               if shutil.which(p) is None]
+    needed = ["ld", "objcopy", "nm", "zip", "qemu-system-i386", "mcopy", "mmd", "mdir",
+              "mattrib", "mkfs.fat", "nasm"]
+    missing = [p for p in needed if shutil.which(p) is None]
     if missing:
         dosrig.skip("missing " + ", ".join(missing) + " (see tools/dos/ci-packages.txt)")
+    probe = subprocess.run(["g++", "-m16", "-x", "c++", "-c", "-o", os.devnull, "-"],
+                           input=b"int x;", capture_output=True)
+    if probe.returncode != 0:
+        dosrig.skip("g++ cannot build -m16 code (gcc-multilib)")
     floppy, reason = find_floppy()
     if floppy is None:
         dosrig.skip(reason)
