@@ -51,7 +51,9 @@ void HostSetKeys(const void* bytes, size_t n) {
 // A pipe hands its keys over like a patient typist: a "discard typeahead"
 // loop finds nothing, a "wait for any key" loop gets its key after a while.
 bool BiosKeyWaiting() {
-    TerminalFlush();
+    // A first test finds the page still being drawn ("discard what was typed
+    // ahead" comes mid-page); the screen is brought up to date before waiting.
+    if (EmptyTests) TerminalFlush();
     if (KeyboardAtTerminal()) {
         TerminalRaw();
         if (TerminalKeysHeld()) {   // no key until the page can be seen
