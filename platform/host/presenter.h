@@ -8,10 +8,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/host/video.h"   // the screen memory's format
+
 enum {
-    ScreenRows = 25,
-    ScreenColumns = 80,
-    ScreenBytes = ScreenRows * ScreenColumns * 2,
     // Worst case per cell: a cursor move, a full attribute and a 3-byte glyph.
     FrameMax = ScreenRows * ScreenColumns * 21 + 32,
 };

@@ -1,6 +1,5 @@
 #include "platform/bios.h"
 #include "platform/host/host.h"
-#include "platform/host/presenter.h"   // the screen's size
 #include "platform/host/video.h"
 #include "platform/keyring.h"
 

@@ -4,6 +4,9 @@
 #include <stdint.h>
 
 enum {
+    ScreenRows = 25,
+    ScreenColumns = 80,
+    ScreenBytes = ScreenRows * ScreenColumns * 2,   // a character and an attribute per cell
     MonoSegment = 0xB000,
     ColourSegment = 0xB800,
     EquipmentColour = 0x0020,   // initial video mode 80 x 25 colour
