@@ -198,8 +198,17 @@ class Typist:
 
     def __init__(self, display):
         self.env = dict(os.environ, DISPLAY=display)
-        out = subprocess.run(["xdotool", "search", "--sync", "--class", "dosbox"], env=self.env,
-                             capture_output=True, text=True, timeout=30)
+        # On a busy machine the window can take a while, and xdotool's own
+        # --sync may give up before it comes: ask again until it is there.
+        deadline = time.time() + 60
+        while True:
+            out = subprocess.run(["xdotool", "search", "--class", "dosbox"], env=self.env,
+                                 capture_output=True, text=True, timeout=30)
+            if out.stdout.split():
+                break
+            if time.time() > deadline:
+                raise RuntimeError("no DOSBox window on %s after 60 s: %s" % (display, out.stderr))
+            time.sleep(0.1)
         self.window = out.stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env,
                        timeout=30)
