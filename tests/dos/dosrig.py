@@ -13,6 +13,8 @@ import time
 SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD_SCRIPT = os.path.join(SRC, "tools", "dos", "build.sh")
 RUN_TIMEOUT = 120          # one emulator session, start to finish, at most
+# Held while an X server starts, across every test process on the machine.
+XVFB_LOCK = os.path.join(os.environ.get("TMPDIR", "/tmp"), "vantrell-xvfb.lock")
 
 
 def skip(reason):
@@ -146,6 +148,10 @@ class Session:
         the screens on which the steps fired."""
         xlog = open(os.path.join(self.workdir, "xvfb.log"), "w")
         rfd, wfd = os.pipe()
+        # Two X servers started at once can both claim the first free display:
+        # tests in other processes start theirs one at a time.
+        starting = open(XVFB_LOCK, "a")
+        fcntl.flock(starting, fcntl.LOCK_EX)
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "800x600x24",
                                  "-nolisten", "tcp"], pass_fds=(wfd,), stdout=xlog,
                                 stderr=subprocess.STDOUT)
@@ -153,18 +159,21 @@ class Session:
         dosbox = None
         try:
             number = b""
-            while not number.endswith(b"\n"):
-                chunk = os.read(rfd, 16)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not start; see " + xlog.name)
-                number += chunk
+            try:
+                while not number.endswith(b"\n"):
+                    chunk = os.read(rfd, 16)
+                    if not chunk:
+                        raise RuntimeError("Xvfb did not start; see " + xlog.name)
+                    number += chunk
+            finally:
+                starting.close()
             display = ":" + number.decode().strip()
             env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
             env.pop("SDL_VIDEODRIVER", None)
             log = open(os.path.join(self.workdir, "dosbox.log"), "w")
             dosbox = subprocess.Popen(["dosbox", "-conf", self.conf, "-noconsole"], env=env,
                                       stdout=log, stderr=subprocess.STDOUT, cwd=self.workdir)
-            typist = Typist(display)
+            typist = Typist(display, dosbox)
             deadline = time.time() + RUN_TIMEOUT
             fired = []
             while True:
@@ -196,7 +205,7 @@ class Typist:
     """Keys through xdotool into the emulator's window (synthetic events
     reach SDL's keyboard handling; no window manager is needed)."""
 
-    def __init__(self, display):
+    def __init__(self, display, dosbox):
         self.env = dict(os.environ, DISPLAY=display)
         # On a busy machine the window can take a while, and xdotool's own
         # --sync may give up before it comes: ask again until it is there.
@@ -206,6 +215,9 @@ class Typist:
                                  capture_output=True, text=True, timeout=30)
             if out.stdout.split():
                 break
+            if dosbox.poll() is not None:
+                raise RuntimeError("DOSBox ended (%s) before its window came on %s; see its log"
+                                   % (dosbox.returncode, display))
             if time.time() > deadline:
                 raise RuntimeError("no DOSBox window on %s after 60 s: %s" % (display, out.stderr))
             time.sleep(0.1)
