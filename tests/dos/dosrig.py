@@ -149,12 +149,14 @@ class Session:
         xlog = open(os.path.join(self.workdir, "xvfb.log"), "w")
         rfd, wfd = os.pipe()
         # Two X servers started at once can both claim the first free display:
-        # tests in other processes start theirs one at a time.
+        # tests in other processes start theirs one at a time, each on a
+        # display that neither a server nor a socket some killed server left
+        # behind holds (a socket without a server refuses every client).
         starting = open(XVFB_LOCK, "a")
         fcntl.flock(starting, fcntl.LOCK_EX)
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "800x600x24",
-                                 "-nolisten", "tcp"], pass_fds=(wfd,), stdout=xlog,
-                                stderr=subprocess.STDOUT)
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % free_display(), "-displayfd", str(wfd),
+                                 "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                                pass_fds=(wfd,), stdout=xlog, stderr=subprocess.STDOUT)
         os.close(wfd)
         dosbox = None
         try:
@@ -195,10 +197,22 @@ class Session:
             if dosbox is not None and dosbox.poll() is None:
                 dosbox.kill()
                 dosbox.wait()
-            xvfb.kill()
-            xvfb.wait()
+            # Asked to end, the server takes its socket and lock file along.
+            xvfb.terminate()
+            try:
+                xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                xvfb.kill()
+                xvfb.wait()
             os.close(rfd)
             xlog.close()
+
+
+def free_display():
+    for n in range(20, 200):
+        if not (os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n)):
+            return n
+    raise RuntimeError("no free X display between :20 and :199")
 
 
 class Typist:
