@@ -172,10 +172,26 @@ class Session:
             display = ":" + number.decode().strip()
             env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
             env.pop("SDL_VIDEODRIVER", None)
-            log = open(os.path.join(self.workdir, "dosbox.log"), "w")
-            dosbox = subprocess.Popen(["dosbox", "-conf", self.conf, "-noconsole"], env=env,
-                                      stdout=log, stderr=subprocess.STDOUT, cwd=self.workdir)
-            typist = Typist(display, dosbox)
+            # Now and then, with the whole suite running, DOSBox's first
+            # connection to a fresh X server is refused although the server
+            # takes every later one. Nothing has run in the emulator by then,
+            # so it is simply started again.
+            for attempt in range(3):
+                log_path = os.path.join(self.workdir, "dosbox.log")
+                with open(log_path, "w") as log:
+                    dosbox = subprocess.Popen(["dosbox", "-conf", self.conf, "-noconsole"],
+                                              env=env, stdout=log, stderr=subprocess.STDOUT,
+                                              cwd=self.workdir)
+                typist = Typist(display, dosbox)
+                if typist.window:
+                    break
+                with open(log_path) as log:
+                    refused = "Couldn't open X11 display" in log.read()
+                if not refused or attempt == 2:
+                    raise RuntimeError("DOSBox ended (%s) before its window came on %s; see %s"
+                                       % (dosbox.returncode, display, log_path))
+                print("DOSBox could not reach the X server on %s; starting it again" % display)
+                time.sleep(0.5)
             deadline = time.time() + RUN_TIMEOUT
             fired = []
             while True:
@@ -230,8 +246,8 @@ class Typist:
             if out.stdout.split():
                 break
             if dosbox.poll() is not None:
-                raise RuntimeError("DOSBox ended (%s) before its window came on %s; see its log"
-                                   % (dosbox.returncode, display))
+                self.window = None   # the emulator ended first; the caller decides
+                return
             if time.time() > deadline:
                 raise RuntimeError("no DOSBox window on %s after 60 s: %s" % (display, out.stderr))
             time.sleep(0.1)
