@@ -14,6 +14,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import threading
 import time
 
@@ -494,6 +495,24 @@ def in_parallel(jobs, width=3):
     for t in threads:
         t.join()
     return results
+
+
+def failures_of(results):
+    """The failure lines of in_parallel's results (lists of lines, or the
+    exception a job raised)."""
+    failures = []
+    for r in results:
+        failures += ["error: %r" % r] if isinstance(r, Exception) else r
+    return failures
+
+
+def finish(failures, passed):
+    """Prints each failure, or the one line of what passed, and ends the test."""
+    for f in failures:
+        print("FAIL " + f)
+    if not failures:
+        print(passed)
+    sys.exit(1 if failures else 0)
 
 
 # Characters as QEMU key codes (a US keyboard).

@@ -239,14 +239,9 @@ def main():
            "linux": Platform(os.path.join(sample, "files"), sample)}
     results = freedos.in_parallel([lambda i=i, c=c: check_case(ctx, i, c)
                                    for i, c in enumerate(CASES)])
-    failures = []
-    for r in results:
-        failures += ["error: %r" % r] if isinstance(r, Exception) else r
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print("FreeDOS and the Linux stand-in agree on %d attribute cases" % len(CASES))
-    sys.exit(1 if failures else 0)
+    failures = freedos.failures_of(results)
+    freedos.finish(failures, "FreeDOS and the Linux stand-in agree on %d attribute cases"
+                   % len(CASES))
 
 
 if __name__ == "__main__":

@@ -178,16 +178,10 @@ def main():
         sys.exit("the Linux sample release (%s/sample) is needed for the screen comparison" % build)
     results = freedos.in_parallel([lambda: scenario(build, out, floppy, tools, False),
                                    lambda: scenario(build, out, floppy, tools, True)])
-    failures = []
-    for r in results:
-        failures += ["error: %r" % r] if isinstance(r, Exception) else r
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print("FreeDOS: fresh install and upgrade on colour and monochrome: files and their "
-              "FAT dates, backup, state, VT run by FreeCom, every page and final screen as on "
-              "Linux")
-    sys.exit(1 if failures else 0)
+    failures = freedos.failures_of(results)
+    freedos.finish(failures, "FreeDOS: fresh install and upgrade on colour and monochrome: files "
+                   "and their FAT dates, backup, state, VT run by FreeCom, every page and final "
+                   "screen as on Linux")
 
 
 if __name__ == "__main__":

@@ -106,14 +106,9 @@ def main():
     tools = freedos.helpers(build)
     results = freedos.in_parallel([lambda: kept_backup(build, out, floppy, tools),
                                    lambda: clean_up_refusal(build, out, floppy, tools)])
-    failures = []
-    for r in results:
-        failures += ["error: %r" % r] if isinstance(r, Exception) else r
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print("FreeDOS: the earlier backup kept; the cursor shown after the clean-up's refusal")
-    sys.exit(1 if failures else 0)
+    failures = freedos.failures_of(results)
+    freedos.finish(failures, "FreeDOS: the earlier backup kept; the cursor shown after the "
+                   "clean-up's refusal")
 
 
 if __name__ == "__main__":
