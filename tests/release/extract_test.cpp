@@ -102,7 +102,6 @@ TEST_F(Extract, ReadOnlyTargetKeepsItsContents) {
     EXPECT_LT(Cells(), ProgressCells);
 }
 
-// LoadReleaseImage refuses such a directory; the copy loop still must not run away.
 // A file of a payload name that the create refuses is the user's: it keeps
 // its contents and its date, and is named as not written.
 TEST_F(Extract, AFileThatWasNotCreatedKeepsItsDate) {
@@ -137,6 +136,7 @@ TEST_F(Extract, AFileThatWasNotCreatedKeepsItsDate) {
     EXPECT_EQ(Stamp("VTUTIL.EXE"), "1999-12-15 08:00:00");
 }
 
+// LoadReleaseImage refuses such a directory; the copy loop still must not run away.
 TEST_F(Extract, NegativeSizeIsOneEmptyPass) {
     Load();
     for (int k = 0; k < 4; ++k)   // -7 in the loaded directory
