@@ -22,6 +22,15 @@ def skip(reason):
     sys.exit(0)
 
 
+def finish(failures, passed):
+    """Prints each failure, or the one line of what passed, and ends the test."""
+    for f in failures:
+        print("FAIL " + f)
+    if not failures:
+        print(passed)
+    sys.exit(1 if failures else 0)
+
+
 def require(keys=False):
     """Skip the whole script when the machine cannot run it."""
     needed = ["dosbox", "ld", "objcopy", "nm", "zip"] + (["Xvfb", "xdotool"] if keys else [])

@@ -14,7 +14,6 @@ import shutil
 import signal
 import struct
 import subprocess
-import sys
 import threading
 import time
 
@@ -505,14 +504,6 @@ def failures_of(results):
         failures += ["error: %r" % r] if isinstance(r, Exception) else r
     return failures
 
-
-def finish(failures, passed):
-    """Prints each failure, or the one line of what passed, and ends the test."""
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print(passed)
-    sys.exit(1 if failures else 0)
 
 
 # Characters as QEMU key codes (a US keyboard).

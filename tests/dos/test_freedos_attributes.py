@@ -240,8 +240,8 @@ def main():
     results = freedos.in_parallel([lambda i=i, c=c: check_case(ctx, i, c)
                                    for i, c in enumerate(CASES)])
     failures = freedos.failures_of(results)
-    freedos.finish(failures, "FreeDOS and the Linux stand-in agree on %d attribute cases"
-                   % len(CASES))
+    dosrig.finish(failures, "FreeDOS and the Linux stand-in agree on %d attribute cases"
+                  % len(CASES))
 
 
 if __name__ == "__main__":

@@ -67,8 +67,8 @@ def main():
         failures.append("keys left in the ring: %r" % screen.keys)
     if fat.read("VT\\ROZODEZU.EXE") != b"\0" * EXISTING:
         failures.append("ROZODEZU.EXE changed")
-    freedos.finish(failures, "FreeDOS: a full 2 MB volume: %d files named, incomplete, exit code "
-                   "200, no start command" % len(named))
+    dosrig.finish(failures, "FreeDOS: a full 2 MB volume: %d files named, incomplete, exit code "
+                  "200, no start command" % len(named))
 
 
 if __name__ == "__main__":

@@ -179,9 +179,9 @@ def main():
     results = freedos.in_parallel([lambda: scenario(build, out, floppy, tools, False),
                                    lambda: scenario(build, out, floppy, tools, True)])
     failures = freedos.failures_of(results)
-    freedos.finish(failures, "FreeDOS: fresh install and upgrade on colour and monochrome: files "
-                   "and their FAT dates, backup, state, VT run by FreeCom, every page and final "
-                   "screen as on Linux")
+    dosrig.finish(failures, "FreeDOS: fresh install and upgrade on colour and monochrome: files "
+                  "and their FAT dates, backup, state, VT run by FreeCom, every page and final "
+                  "screen as on Linux")
 
 
 if __name__ == "__main__":

@@ -107,8 +107,8 @@ def main():
     results = freedos.in_parallel([lambda: kept_backup(build, out, floppy, tools),
                                    lambda: clean_up_refusal(build, out, floppy, tools)])
     failures = freedos.failures_of(results)
-    freedos.finish(failures, "FreeDOS: the earlier backup kept; the cursor shown after the "
-                   "clean-up's refusal")
+    dosrig.finish(failures, "FreeDOS: the earlier backup kept; the cursor shown after the "
+                  "clean-up's refusal")
 
 
 if __name__ == "__main__":

@@ -131,8 +131,8 @@ def main():
         failures.append("BIG: exit code %r; expected the cancel line and 0:\n%s"
                         % (big_rc, big_screen.dump() if big_screen else "-"))
 
-    freedos.finish(failures, "FreeDOS: %d refusals with their lines and exit code 200, nothing "
-                   "written; %d bytes free on 64 KB clusters accepted" % (len(checks), big_free))
+    dosrig.finish(failures, "FreeDOS: %d refusals with their lines and exit code 200, nothing "
+                  "written; %d bytes free on 64 KB clusters accepted" % (len(checks), big_free))
 
 
 if __name__ == "__main__":

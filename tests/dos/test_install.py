@@ -321,12 +321,8 @@ def main():
     failures = []
     for machine in ("svga_s3", "hercules"):
         failures += scenario(build, out, machine)
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print("fresh install and upgrade on colour and monochrome: files, backup, state, "
-              "start command, and every page and final screen as on Linux")
-    sys.exit(1 if failures else 0)
+    dosrig.finish(failures, "fresh install and upgrade on colour and monochrome: files, backup, "
+                  "state, start command, and every page and final screen as on Linux")
 
 
 if __name__ == "__main__":

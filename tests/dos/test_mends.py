@@ -120,11 +120,8 @@ def main():
     out = dosrig.ensure_built(build)
     failures = ["ring push: " + m for m in check_ring_push(out)]
     failures += ["clean-up refusal: " + m for m in check_clean_up_refusal(build, out)]
-    for m in failures:
-        print("FAIL " + m)
-    if not failures:
-        print("the clean-up's refusal leaves the cursor shown; the ring push holds interrupts off")
-    sys.exit(1 if failures else 0)
+    dosrig.finish(failures, "the clean-up's refusal leaves the cursor shown; the ring push holds "
+                  "interrupts off")
 
 
 if __name__ == "__main__":

@@ -118,11 +118,7 @@ def main():
 
     check_header(failures, os.path.join(out, "image.exe"))
 
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print("platform/dos: every service as expected")
-    sys.exit(1 if failures else 0)
+    dosrig.finish(failures, "platform/dos: every service as expected")
 
 
 if __name__ == "__main__":

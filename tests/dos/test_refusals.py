@@ -77,11 +77,7 @@ def main():
             failures.append("%s: the line above the cursor reads %r, expected %r\n%s"
                             % (name, shown, line, screen.dump()))
 
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print("%d refusals, each with exit code 200 and its line" % len(cases))
-    sys.exit(1 if failures else 0)
+    dosrig.finish(failures, "%d refusals, each with exit code 200 and its line" % len(cases))
 
 
 if __name__ == "__main__":
