@@ -163,10 +163,6 @@ static void NotRun(const char* what, const Text& line, const char* why, const ch
     Say(".\n");
 }
 
-static void StartNotRun(const Text& line, const char* why, const char* comspec = "", const char* more = "") {
-    NotRun("Start command", line, why, comspec, more);
-}
-
 // The parameter text split on blanks becomes argv[1..]; the child starts in
 // the current directory of the current drive and sees the same drives. A
 // child that cannot start says so, as what (the start command, a command).
@@ -224,13 +220,17 @@ static void RunChild(const char* program, const Text& params, const char* comspe
 
 // The program is COMSPEC's value; when nothing runs, a line says why, where
 // a child's own output would appear.
-void DosExec(const Text& program, const Text& params) {
+static void RunThroughComspec(const Text& comspec, const Text& params, const char* what) {
     char name[256], host[HostPathMax];
-    TextToZ(program, name);
+    TextToZ(comspec, name);
+    if (!comspec.len) NotRun(what, params, "COMSPEC is not set");
+    else if (!ProgramHostPath(comspec, host)) NotRun(what, params, "COMSPEC \"", name, "\" names no program");
+    else RunChild(host, params, name, what);
+}
+
+void DosExec(const Text& program, const Text& params) {
     HostTerminalSuspend();
-    if (!program.len) NotRun("Command", params, "COMSPEC is not set");
-    else if (!ProgramHostPath(program, host)) NotRun("Command", params, "COMSPEC \"", name, "\" names no program");
-    else RunChild(host, params, name, "Command");
+    RunThroughComspec(program, params, "Command");
     HostTerminalResume();
 }
 
@@ -250,16 +250,12 @@ static bool RunStartCommand(bool outputIsTerminal) {
     if (!entered) return false;
     if (line.len == 3) return true;   // an empty line: DOS shows its prompt again
     if (!outputIsTerminal) {
-        StartNotRun(line, "standard output is not a terminal");
+        NotRun("Start command", line, "standard output is not a terminal");
         return true;
     }
     Text comspec;
     DosGetEnv("COMSPEC", comspec);
-    char name[256], host[HostPathMax];
-    TextToZ(comspec, name);
-    if (!comspec.len) StartNotRun(line, "COMSPEC is not set");
-    else if (!ProgramHostPath(comspec, host)) StartNotRun(line, "COMSPEC \"", name, "\" names no program");
-    else RunChild(host, line, name, "Start command");
+    RunThroughComspec(comspec, line, "Start command");
     return true;
 }
 
