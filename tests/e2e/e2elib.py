@@ -139,6 +139,15 @@ class Screen:
         return self.all_text()
 
 
+def still(a, b, moving):
+    """Two captures that show the same, the moving rows aside."""
+    if not moving:
+        return a.raw == b.raw
+    rows_a, rows_b = a.raw[0].split("\n"), b.raw[0].split("\n")
+    return a.cursor == b.cursor and len(rows_a) == len(rows_b) and all(
+        x == y for r, (x, y) in enumerate(zip(rows_a, rows_b)) if r not in moving)
+
+
 class Drive(runlib.Drive):
     """A DOS drive C: in a folder under the build tree, the release and its
     archive in C:\\DOWNLOAD, the host's command interpreter as COMMAND.COM."""
@@ -210,17 +219,16 @@ class Session:
                                "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
         return Screen(captured, (int(y), int(x), flag == "1"))
 
-    def wait(self, ready, what, seconds=20, settled=True):
+    def wait(self, ready, what, seconds=20, moving=()):
         """Polls the pane until ready(screen) holds on two captures in a row
-        that are the same, so that no frame is caught half drawn. A screen
-        that keeps moving (a gauge) never settles: settled=False takes the
-        first capture for which ready holds."""
+        that are the same, so that no frame is caught half drawn. The rows in
+        moving (a gauge that keeps filling) are left out of that comparison."""
         end = time.monotonic() + seconds
         last = None
         while True:
             s = self.screen()
             ok = ready(s)
-            if ok and (not settled or (last is not None and s.raw == last.raw)):
+            if ok and last is not None and still(last, s, moving):
                 return s
             if time.monotonic() > end:
                 raise AssertionError("no %s on the terminal:\n%s" % (what, s))

@@ -16,6 +16,7 @@ WARNING_TEXT = [
     (10, "including the possibility that a VIRUS has been introduced to this"),
     (11, "copy."),
 ]
+ProgressRow = 15   # the gauge's cells, which keep filling while a capture is compared
 QUESTION = "Do you wish to continue with the installation anyway?"
 
 
@@ -84,7 +85,7 @@ class ChangedArchive(unittest.TestCase):
         to_the_test(t)
 
         s = t.wait(lambda s: on_gauge_page(s) or on_warning_page(s),
-                   "the integrity test page", settled=False)
+                   "the integrity test page", moving=(ProgressRow,))
         self.assertFalse(on_warning_page(s), "the test ended before its page was seen")
         # Far from its end, so this key is typed ahead of the WARNING page, which drops it.
         self.assertLess(s.attrs(15, 12, 57).count(FIELD), 29)
@@ -94,7 +95,7 @@ class ChangedArchive(unittest.TestCase):
             seen.append(self.check_gauge_page(s))
             s = t.wait(lambda s: not on_gauge_page(s) or
                        s.attrs(15, 12, 57).count(FIELD) != seen[-1], "the gauge moving on",
-                       settled=False)
+                       moving=(ProgressRow,))
         self.assertEqual(seen, sorted(seen))
         self.assertTrue(any(0 < n < 57 for n in seen), seen)
         s = t.wait(on_warning_page, "the WARNING page")
