@@ -13,6 +13,7 @@ import time
 SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD_SCRIPT = os.path.join(SRC, "tools", "dos", "build.sh")
 RUN_TIMEOUT = 120          # one emulator session, start to finish, at most
+WINDOW_TIMEOUT = 40        # DOSBox's window on its X server, at most
 # Held while an X server starts, across every test process on the machine.
 XVFB_LOCK = os.path.join(os.environ.get("TMPDIR", "/tmp"), "vantrell-xvfb.lock")
 
@@ -183,8 +184,9 @@ class Session:
             env.pop("SDL_VIDEODRIVER", None)
             # Now and then, with the whole suite running, DOSBox's first
             # connection to a fresh X server is refused although the server
-            # takes every later one. Nothing has run in the emulator by then,
-            # so it is simply started again.
+            # takes every later one, or its window never comes. Nothing has
+            # run in the emulator before its window is there (the first page
+            # waits for keys anyway), so it is simply started again.
             for attempt in range(3):
                 log_path = os.path.join(self.workdir, "dosbox.log")
                 with open(log_path, "w") as log:
@@ -194,12 +196,20 @@ class Session:
                 typist = Typist(display, dosbox)
                 if typist.window:
                     break
-                with open(log_path) as log:
-                    refused = "Couldn't open X11 display" in log.read()
-                if not refused or attempt == 2:
-                    raise RuntimeError("DOSBox ended (%s) before its window came on %s; see %s"
-                                       % (dosbox.returncode, display, log_path))
-                print("DOSBox could not reach the X server on %s; starting it again" % display)
+                if dosbox.poll() is None:
+                    dosbox.kill()
+                    dosbox.wait()
+                    why = "no window after %d s" % WINDOW_TIMEOUT
+                else:
+                    with open(log_path) as log:
+                        if "Couldn't open X11 display" not in log.read():
+                            raise RuntimeError("DOSBox ended (%s) before its window came on %s;"
+                                               " see %s" % (dosbox.returncode, display, log_path))
+                    why = "it could not reach the X server"
+                if attempt == 2:
+                    raise RuntimeError("DOSBox on %s: %s, three times; see %s"
+                                       % (display, why, log_path))
+                print("DOSBox on %s: %s; starting it again" % (display, why))
                 time.sleep(0.5)
             deadline = time.time() + RUN_TIMEOUT
             fired = []
@@ -248,17 +258,16 @@ class Typist:
         self.env = dict(os.environ, DISPLAY=display)
         # On a busy machine the window can take a while, and xdotool's own
         # --sync may give up before it comes: ask again until it is there.
-        deadline = time.time() + 60
+        # Without one in the end, window is None and the caller decides.
+        self.window = None
+        deadline = time.time() + WINDOW_TIMEOUT
         while True:
             out = subprocess.run(["xdotool", "search", "--class", "dosbox"], env=self.env,
                                  capture_output=True, text=True, timeout=30)
             if out.stdout.split():
                 break
-            if dosbox.poll() is not None:
-                self.window = None   # the emulator ended first; the caller decides
+            if dosbox.poll() is not None or time.time() > deadline:
                 return
-            if time.time() > deadline:
-                raise RuntimeError("no DOSBox window on %s after 60 s: %s" % (display, out.stderr))
             time.sleep(0.1)
         self.window = out.stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env,
