@@ -164,8 +164,10 @@ class Session:
         # behind holds (a socket without a server refuses every client).
         starting = open(XVFB_LOCK, "a")
         fcntl.flock(starting, fcntl.LOCK_EX)
+        # -noreset: a server that resets when its last client goes refuses
+        # the connection that comes meanwhile (SDL connects twice at start).
         xvfb = subprocess.Popen(["Xvfb", ":%d" % free_display(), "-displayfd", str(wfd),
-                                 "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                                 "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"],
                                 pass_fds=(wfd,), stdout=xlog, stderr=subprocess.STDOUT)
         os.close(wfd)
         dosbox = None
@@ -180,13 +182,14 @@ class Session:
             finally:
                 starting.close()
             display = ":" + number.decode().strip()
-            env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
-            env.pop("SDL_VIDEODRIVER", None)
-            # Now and then, with the whole suite running, DOSBox's first
-            # connection to a fresh X server is refused although the server
-            # takes every later one, or its window never comes. Nothing has
-            # run in the emulator before its window is there (the first page
-            # waits for keys anyway), so it is simply started again.
+            # Only X: without it SDL would fall back to drawing in text on
+            # standard output, and there is no window to type into.
+            env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy",
+                       SDL_VIDEODRIVER="x11")
+            # Should DOSBox still miss the server or its window never come on a
+            # busy machine: nothing has run in the emulator before its window
+            # is there (the first page waits for keys anyway), so it is simply
+            # started again.
             for attempt in range(3):
                 log_path = os.path.join(self.workdir, "dosbox.log")
                 with open(log_path, "w") as log:
@@ -256,22 +259,24 @@ class Typist:
 
     def __init__(self, display, dosbox):
         self.env = dict(os.environ, DISPLAY=display)
-        # On a busy machine the window can take a while, and xdotool's own
-        # --sync may give up before it comes: ask again until it is there.
-        # Without one in the end, window is None and the caller decides.
+        # On a busy machine the window can take a while: ask until it is
+        # mapped (focusing a window not yet viewable is refused) and has the
+        # focus, which is where xdotool's keys go. Without one in the end,
+        # window is None and the caller decides.
         self.window = None
         deadline = time.time() + WINDOW_TIMEOUT
-        while True:
-            out = subprocess.run(["xdotool", "search", "--class", "dosbox"], env=self.env,
-                                 capture_output=True, text=True, timeout=30)
-            if out.stdout.split():
-                break
-            if dosbox.poll() is not None or time.time() > deadline:
-                return
+        while dosbox.poll() is None and time.time() < deadline:
+            found = self.xdotool("search", "--onlyvisible", "--class", "dosbox").split()
+            if found:
+                self.xdotool("windowfocus", found[0])
+                if self.xdotool("getwindowfocus").strip() == found[0]:
+                    self.window = found[0]
+                    return
             time.sleep(0.1)
-        self.window = out.stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env,
-                       timeout=30)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True,
+                              text=True, timeout=30).stdout
 
     def key(self, *names):
         subprocess.run(["xdotool", "key", "--delay", "40"] + list(names), env=self.env,
