@@ -2,6 +2,7 @@
 drives as host folders, runs DOSBox headless (no keys: the SDL dummy driver;
 typed keys: Xvfb and xdotool) and reads the screens that the test build of
 the installer writes (see platform/dos/dump.cpp)."""
+import errno
 import fcntl
 import glob
 import os
@@ -101,6 +102,19 @@ def write_dos_text(path, lines):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def run_written(cmd, **kw):
+    """subprocess.run for a program the test has just written. A child that
+    another thread forks meanwhile holds the file open for writing until it
+    execs, and the exec fails with ETXTBSY: then it is simply tried again."""
+    for attempt in range(50):
+        try:
+            return subprocess.run(cmd, **kw)
+        except OSError as e:
+            if e.errno != errno.ETXTBSY or attempt == 49:
+                raise
+            time.sleep(0.1)
 
 
 # --- DOSBox sessions ------------------------------------------------------------

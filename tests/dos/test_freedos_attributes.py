@@ -13,7 +13,6 @@ import calendar
 import os
 import shutil
 import stat
-import subprocess
 import sys
 import time
 
@@ -169,9 +168,9 @@ def run_linux(ctx, i, upgrade, staged):
     screen = os.path.join(root, "screen.txt")
     env.update(VANTRELL_DRIVES="C=" + c, COMSPEC="C:\\COMMAND.COM", TZ="UTC",
                VANTRELL_SCREEN=screen)
-    done = subprocess.run([os.path.join(c, "DOWNLOAD", "VE170DO.EXE")], input=KEYS,
-                          cwd=os.path.join(c, "DOWNLOAD"), env=env, capture_output=True,
-                          timeout=dosrig.RUN_TIMEOUT)
+    done = dosrig.run_written([os.path.join(c, "DOWNLOAD", "VE170DO.EXE")], input=KEYS,
+                              cwd=os.path.join(c, "DOWNLOAD"), env=env, capture_output=True,
+                              timeout=dosrig.RUN_TIMEOUT)
     files = {}
     for folder in ("DOWNLOAD", "VT", "VT\\DATA"):
         host_dir = os.path.join(c, *folder.split("\\"))

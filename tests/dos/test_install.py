@@ -13,7 +13,6 @@ Known DOSBox 0.74 differences, stated rather than hidden:
   files cannot be staged here; the Linux tests cover those rules."""
 import os
 import shutil
-import subprocess
 import sys
 import time
 
@@ -169,9 +168,9 @@ class LinuxMachine:
         env.pop("VANTRELL_MONO", None)
         if self.mono:
             env["VANTRELL_MONO"] = "1"
-        done = subprocess.run([os.path.join(self.c, "DOWNLOAD", "VE170DO.EXE")], input=keys,
-                              cwd=os.path.join(self.c, "DOWNLOAD"), env=env,
-                              capture_output=True, timeout=dosrig.RUN_TIMEOUT)
+        done = dosrig.run_written([os.path.join(self.c, "DOWNLOAD", "VE170DO.EXE")],
+                                  input=keys, cwd=os.path.join(self.c, "DOWNLOAD"), env=env,
+                                  capture_output=True, timeout=dosrig.RUN_TIMEOUT)
         return done.returncode, screen
 
 
