@@ -141,8 +141,6 @@ class Screen:
 
 def still(a, b, moving):
     """Two captures that show the same, the moving rows aside."""
-    if not moving:
-        return a.raw == b.raw
     rows_a, rows_b = a.raw[0].split("\n"), b.raw[0].split("\n")
     return a.cursor == b.cursor and len(rows_a) == len(rows_b) and all(
         x == y for r, (x, y) in enumerate(zip(rows_a, rows_b)) if r not in moving)
