@@ -61,6 +61,8 @@ uint8_t DosParamCount();
 void DosGetEnv(const char* name, Text& out);   // empty when not set
 void DosExec(const Text& program, const Text& params);   // 4B00h; waits; result ignored
 uint8_t DosReadConsole();            // 07h: a character, or 0 then a scan code
+// Ctrl+Break or Ctrl+C typed: the run stops at this safe point.
+bool DosBreakSeen();
 [[noreturn]] void DosExit(uint8_t code);
 
 // --- the release head: 46,382 bytes in memory of their own (far on DOS) -----

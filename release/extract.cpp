@@ -3,6 +3,7 @@
 #include "release/handles.h"
 #include "release/image.h"
 #include "release/layout.h"
+#include "driver/finish.h"
 #include "driver/state.h"
 #include "platform/dos.h"
 #include "screen/furniture.h"
@@ -33,6 +34,15 @@ void ExtractEntry(uint16_t entry) {
     const uint8_t key = EntryKey(i);
     int32_t got = 0;
     do {
+        // A break: this file goes (half a program is worse than none), and
+        // so do the ones after it.
+        if (DosBreakSeen()) {
+            if (out >= 0) {
+                CloseHandle(out);
+                DosDelete(name);
+            }
+            StopAfterBreak(i);
+        }
         const uint16_t chunk = left > ChunkSize ? static_cast<uint16_t>(ChunkSize) : static_cast<uint16_t>(left);
         left -= chunk;
         const uint16_t n = ReadHandle(ReleaseHandle, chunk, BlockBuffer);

@@ -5,6 +5,7 @@
 #include "release/image.h"
 #include "release/layout.h"
 #include "driver/state.h"
+#include "platform/dos.h"
 #include "platform/kit.h"
 #include "screen/cells.h"
 #include "screen/furniture.h"
@@ -41,6 +42,7 @@ bool CheckArchive(int16_t handle) {
     SeekHandle(handle, 0);
     for (uint8_t k = 0; k < LaneCount; ++k) CheckLane[k] = LaneSeed[k];
     while (CoveredLength > 0) {
+        if (DosBreakSeen()) CancelInstall();
         const uint16_t chunk =
             CoveredLength > ChunkSize ? static_cast<uint16_t>(ChunkSize) : static_cast<uint16_t>(CoveredLength);
         const uint16_t n = ReadHandle(handle, chunk, BlockBuffer);

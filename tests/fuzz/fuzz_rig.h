@@ -100,6 +100,13 @@ inline jmp_buf& ExitJump() {
     static jmp_buf jump;
     return jump;
 }
-inline void CatchExit(uint8_t) { longjmp(ExitJump(), 1); }
+inline uint8_t& ExitCode() {
+    static uint8_t code;
+    return code;
+}
+inline void CatchExit(uint8_t code) {
+    ExitCode() = code;
+    longjmp(ExitJump(), 1);
+}
 
 }  // namespace rig
