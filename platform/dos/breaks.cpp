@@ -36,6 +36,12 @@ uint8_t BreakCheck(uint16_t ax, uint8_t dl) {
     return static_cast<uint8_t>(r.dx);
 }
 
+bool Seen() {
+    uint8_t seen;
+    asm volatile("movb %%cs:BreakSeen, %0" : "=q"(seen) : : "memory");
+    return seen;
+}
+
 }  // namespace
 
 uint8_t DosMajorVersion() {
@@ -61,6 +67,9 @@ void DosTakeInterrupts() {
 void DosGiveBackInterrupts() {
     if (!Taken) return;
     Taken = false;
+    // The BIOS marks a Ctrl+Break at 40h:71h as well, and a kernel that looks
+    // there (FreeDOS) would hand the break we took care of to the shell.
+    if (Seen()) FarPoke(0x40, 0x71, static_cast<uint8_t>(FarPeek(0x40, 0x71) & 0x7F));
     BreakCheck(0x3301, SavedBreakCheck);
     for (uint8_t i = 0; i < 3; ++i) SetVector(Vectors[i], SavedSeg[i], SavedOff[i]);
 }
@@ -68,9 +77,7 @@ void DosGiveBackInterrupts() {
 // Ctrl+Break reaches int 1Bh at once; Ctrl+C, with BREAK off, waits in the
 // BIOS keyboard buffer as character 3 until someone reads it.
 bool DosBreakSeen() {
-    uint8_t seen;
-    asm volatile("movb %%cs:BreakSeen, %0" : "=q"(seen) : : "memory");
-    if (seen) return true;
+    if (Seen()) return true;
     uint16_t ax = 0x0100;
     bool none;
     asm volatile("int $0x16" : "=@ccz"(none), "+a"(ax) : : "memory");

@@ -254,6 +254,13 @@ class Disk:
         return Fat(self.path, PART_START * 512)
 
 
+def floppy_image(path, kbytes):
+    """A blank FAT floppy of 1440 or 2880 KB (no partition: Fat(path, 0) reads it)."""
+    if os.path.exists(path):
+        os.remove(path)
+    subprocess.run(["mkfs.fat", "-C", path, str(kbytes)], check=True, capture_output=True)
+
+
 def dos_date(y, m, d):
     return (y - 1980) << 9 | m << 5 | d
 
@@ -333,9 +340,10 @@ def read_snap(data):
 class VM:
     """One FreeDOS boot: floppy copy with AUTOEXEC.BAT, disks on virtio-blk."""
 
-    def __init__(self, work, floppy, disks, autoexec, tools, end=True):
+    def __init__(self, work, floppy, disks, autoexec, tools, end=True, qemu=()):
         self.work = work
         self.disks = disks
+        self.qemu = list(qemu)   # more QEMU options: a drive B:, -icount
         self.boot = os.path.join(work, "boot.img")
         shutil.copyfile(floppy, self.boot)
         os.chmod(self.boot, 0o644)
@@ -357,6 +365,7 @@ class VM:
         for i, disk in enumerate(self.disks):
             cmd += ["-drive", "file=%s,format=raw,if=none,id=d%d" % (disk.path, i),
                     "-device", "virtio-blk-pci,drive=d%d" % i]
+        cmd += self.qemu
         cmd += ["-boot", "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                 "-serial", "none", "-parallel", "none", "-net", "none", "-monitor", "none",
                 "-qmp", "stdio"]
@@ -411,9 +420,9 @@ class VM:
     def alive(self):
         return self.proc.poll() is None
 
-    def wait_page(self, ready, what):
+    def wait_page(self, ready, what, settle=SETTLE):
         """The first screen that ready() accepts and that then stays the same
-        for SETTLE seconds."""
+        for settle seconds (0: at once, for a page whose gauge moves)."""
         last, since = None, None
         while True:
             if not self.alive():
@@ -425,7 +434,7 @@ class VM:
             if last is None or s.cells != last.cells or s.bda[0x50:0x62] != last.bda[0x50:0x62] \
                     or s.keys != last.keys:
                 last, since = s, time.time()
-            elif ready(s) and time.time() - since >= SETTLE:
+            if ready(s) and time.time() - since >= settle:
                 return s
             time.sleep(0.05)
 
@@ -455,10 +464,10 @@ class VM:
             self.proc = None
 
 
-def run_vm(work, floppy, disks, autoexec, tools, drive=None, end=True):
+def run_vm(work, floppy, disks, autoexec, tools, drive=None, end=True, qemu=()):
     """Boots, lets drive(vm) type (if given), waits for the guest to end the
     VM. Returns (ended_by_itself, error text or None)."""
-    vm = VM(work, floppy, disks, autoexec, tools, end)
+    vm = VM(work, floppy, disks, autoexec, tools, end, qemu)
     try:
         vm.start()
         if drive:

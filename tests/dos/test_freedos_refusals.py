@@ -2,7 +2,8 @@
 under the command, nothing written: a parameter, a release file cut short,
 one with a byte appended, a read-only one (DOS refuses the read/write open),
 one whose directory is damaged (an entry one byte longer, the total unchanged),
-and a real FAT volume with less free space than the release needs (the
+the processor check's message (a test build whose check always finds an
+older processor than the 80386: no emulator here has one), and a real FAT volume with less free space than the release needs (the
 figure worked out from the volume's own FAT). A FAT16 volume with 64 KB
 clusters and more than 2 GB free is accepted: the welcome page comes up.
 All cases run one after another in one boot; C: holds a folder per case."""
@@ -31,9 +32,10 @@ def one_size_longer(release, entry=9):
     return bytes(b) + release[HEAD:]
 
 
-def cases(release):
+def cases(release, old_cpu):
     """(folder, how the release file is made, parameters, mattrib flags, line)."""
     return [
+        ("OLDCPU", old_cpu, "", None, "Vantrell installation requires an 80386 or later processor."),
         ("PARAM", release, "/?", None, "No parameters are applicable"),
         ("CUT", release[:-1], "", None, "Release file invalid"),
         ("LONG", release + b"\0", "", None, "Release file invalid"),
@@ -58,7 +60,7 @@ def main():
     c = freedos.Disk(os.path.join(work, "c.img"), 32)
     c.mkdir("OUT")
     batch = []
-    table = cases(release)
+    table = cases(release, dosrig.read(os.path.join(out, "test", "OLDCPU.EXE")))
     for folder, data, params, flags, _ in table:
         c.put(folder + "\\VE170DO.EXE", data)
         if flags:
