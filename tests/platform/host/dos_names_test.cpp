@@ -1,6 +1,6 @@
 // Drives, DOS names onto host paths, current directories, mkdir and the
 // program's own path.
-#include "tests/host/dos_fixture.h"
+#include "tests/platform/host/dos_fixture.h"
 
 #include <limits.h>
 

@@ -1,5 +1,5 @@
 // Delete, rename and attributes by name; free space.
-#include "tests/host/dos_fixture.h"
+#include "tests/platform/host/dos_fixture.h"
 
 #include <sys/statvfs.h>
 

@@ -11,7 +11,7 @@ import subprocess
 import sys
 import time
 
-SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 BUILD_SCRIPT = os.path.join(SRC, "tools", "dos", "build.sh")
 RUN_TIMEOUT = 120          # one emulator session, start to finish, at most
 WINDOW_TIMEOUT = 40        # DOSBox's window on its X server, at most
@@ -69,7 +69,7 @@ def ensure_built(build):
         fcntl.flock(lock, fcntl.LOCK_EX)
         sources = [os.path.join(SRC, d) for d in
                    ("driver", "screen", "release", "dialogs", "platform", "tools/dos")]
-        sources.append(os.path.join(SRC, "tests", "dos"))
+        sources += [os.path.join(SRC, "tests", "runs", "dos"), os.path.join(SRC, "tests", "platform", "dos")]
         tools = [p for p in glob.glob(os.path.join(build, "tools", "vt*")) if os.path.isfile(p)]
         newest = max(_newest(sources), max([os.path.getmtime(t) for t in tools] or [0]))
         if os.path.exists(stamp) and os.path.getmtime(stamp) > newest:

@@ -15,7 +15,7 @@ import termios
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from drainedpty import DrainedPty  # noqa: E402
 from tmuxserver import TmuxServer  # noqa: E402
 

@@ -8,6 +8,7 @@ import struct
 import sys
 
 sys.dont_write_bytecode = True   # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "runs", "dos"))
 import dosrig  # noqa: E402
 
 HEAD_BYTES = 46382

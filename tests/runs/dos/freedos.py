@@ -21,7 +21,7 @@ import dosrig
 
 FLOPPY_VARIABLE = "VANTRELL_FREEDOS_FLOPPY"
 FLOPPY_NAME = os.path.join("shared", "freedos", "freedos144.img")
-PROGRAMS = ("exitvm", "mono", "keys", "snap")   # tests/dos/programs/*.asm
+PROGRAMS = ("exitvm", "mono", "keys", "snap")   # tests/runs/dos/programs/*.asm
 VM_TIMEOUT = 240          # one boot, start to finish, at most (VMs share 2 cores)
 SETTLE = 0.3              # a page is ready once its screen has not changed this long
 PART_START = 63           # sectors: the partition's first sector (16 heads, 63 sectors a track)
@@ -71,7 +71,7 @@ def helpers(build):
     os.makedirs(out, exist_ok=True)
     paths = {}
     for name in PROGRAMS:
-        src = os.path.join(dosrig.SRC, "tests", "dos", "programs", name + ".asm")
+        src = os.path.join(dosrig.SRC, "tests", "runs", "dos", "programs", name + ".asm")
         com = os.path.join(out, name.upper() + ".COM")
         if not os.path.exists(com) or os.path.getmtime(com) < os.path.getmtime(src):
             tmp = "%s.%d" % (com, os.getpid())

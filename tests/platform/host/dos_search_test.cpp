@@ -1,5 +1,5 @@
 // Find first / next: 8.3 wildcards, attribute masks, folders and order.
-#include "tests/host/dos_fixture.h"
+#include "tests/platform/host/dos_fixture.h"
 
 #include <time.h>
 

@@ -1,6 +1,6 @@
 // File handles: refusals, errors, transfers, time stamps and the name of the
 // file being written.
-#include "tests/host/dos_fixture.h"
+#include "tests/platform/host/dos_fixture.h"
 
 #include <string.h>
 #include <time.h>

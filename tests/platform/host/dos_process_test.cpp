@@ -1,5 +1,5 @@
 // Child programs, the environment and the start command left in the ring.
-#include "tests/host/dos_fixture.h"
+#include "tests/platform/host/dos_fixture.h"
 
 #include <pty.h>
 #include <string.h>

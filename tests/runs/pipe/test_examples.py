@@ -8,7 +8,7 @@ import unittest
 
 from runlib import BUILD, FILES, PAYLOAD, Drive, read
 
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples")
 
 
 def answers(name):

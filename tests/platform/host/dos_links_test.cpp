@@ -1,6 +1,6 @@
 // Symbolic links on a drive: never written through, never followed out of
 // the drive's folder, removed as themselves; read through inside the drive.
-#include "tests/host/dos_fixture.h"
+#include "tests/platform/host/dos_fixture.h"
 
 #include <dirent.h>
 #include <string.h>
