@@ -64,7 +64,7 @@ uint8_t DosReadConsole();            // 07h: a character, or 0 then a scan code
 [[noreturn]] void DosExit(uint8_t code);
 
 // --- the release head: 46,382 bytes in memory of their own (far on DOS) -----
-enum { HeadBufferSize = 46382 };
+enum { HeadBufferSize = 46382 };   // the release layout's HeadLength (asserted in release/)
 uint16_t DosReadHead(int16_t handle, uint16_t count);   // into the head buffer from 0
 uint8_t HeadPeek(uint16_t offset);
 void HeadPoke(uint16_t offset, uint8_t value);
