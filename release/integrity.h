@@ -2,16 +2,7 @@
 #pragma once
 #include <stdint.h>
 #include "platform/text.h"
-
-enum {
-    StampDistance = 70,   // the stamp starts this far before the end
-    StampBytes = 67,
-    StampWindow = 8192,
-};
-
-int16_t HexDigit(uint8_t c);
-int32_t HexToLong(const Text& text);
-uint16_t HexToWord(const Text& text);
+#include "release/stamp.h"
 
 extern int32_t CoveredLength;
 extern uint16_t CheckLane[4];
