@@ -130,6 +130,11 @@ uint8_t DosReadConsole() {
     return static_cast<uint8_t>(r.ax);
 }
 
+// DOS keeps nothing after the exit: the console line says it all.
+void DosRunEnds(uint8_t, const Text&, int32_t) {}
+
+void (*DosCancel)();
+
 void DosExit(uint8_t code) {
     DumpAtExit(code);
     Regs r = {static_cast<uint16_t>(0x4C00 | code), 0, 0, 0, 0, 0};

@@ -26,12 +26,7 @@ int16_t SecondHalf = -1;   // the scan code function 07h still owes after a 0
 // run apart from a hung one, so the way out is the cancel itself.
 void Hold(int waitMs) {
     if (!KeyboardHold(waitMs)) return;
-    static const char line[] = "Vantrell installation cancelled.";
-    KitClearWindow();
-    bool mono = (BiosEquipment() & 0x30) == 0x30;
-    BiosSetCursorType(mono ? 11 : 6, mono ? 13 : 7);
-    KitOutLnZ(line);
-    TerminalUnderNotice(line);   // the screen memory's line cannot be seen
+    if (DosCancel) DosCancel();
     DosExit(0);
 }
 

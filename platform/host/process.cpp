@@ -5,6 +5,7 @@
 #include "platform/host/drives.h"
 #include "platform/host/files.h"
 #include "platform/host/host.h"
+#include "platform/host/keyboard.h"
 #include "platform/host/terminal.h"
 #include "platform/keyring.h"
 
@@ -257,6 +258,14 @@ static bool RunStartCommand(bool outputIsTerminal) {
     DosGetEnv("COMSPEC", comspec);
     RunThroughComspec(comspec, line, "Start command");
     return true;
+}
+
+void (*DosCancel)();
+
+void DosRunEnds(uint8_t end, const Text& line, int32_t directoryTotal) {
+    AdviceRunEnds(end, directoryTotal);
+    // A cancel while the size notice hides the page: the screen memory's line cannot be seen.
+    if (KeyboardAtTerminal() && TerminalKeysHeld()) TerminalUnderNotice(line);
 }
 
 void DosExit(uint8_t code) {

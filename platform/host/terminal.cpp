@@ -560,8 +560,8 @@ void HostTerminalResume() {
 
 void HostTerminalFinish() { Finish(false); }
 
-void TerminalUnderNotice(const char* line) {
-    WriteAll(ShowFd, line, strlen(line));
+void TerminalUnderNotice(const Text& line) {
+    WriteAll(ShowFd, reinterpret_cast<const char*>(line.c), line.len);
     WriteAll(ShowFd, "\r\n", 2);
 }
 
