@@ -105,16 +105,6 @@ void HostStart(int argc, char** argv) {
     HostTerminalStart();
 }
 
-void HostReset() {
-    HostCloseFiles();
-    DrivesReset();
-    HostSetFreeSpace(-1);
-    g_paramCount = 0;
-    HostSetProgramPath(nullptr);
-    HostScreenReset();
-    HostKeyboardReset();
-}
-
 uint8_t DosParamCount() { return g_paramCount; }
 
 void DosGetEnv(const char* name, Text& out) {

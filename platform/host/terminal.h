@@ -17,7 +17,7 @@ void TerminalFlush();         // bring the terminal up to date
 void TerminalRaw();           // keys are being read from the terminal
 bool TerminalKeysHeld();      // the page does not fit the window: typed keys wait
 void TerminalShot();          // the screen into $VANTRELL_SCREENS, unless unchanged
-[[noreturn]] void TerminalOutOfKeys();   // give up, naming the page that waited
+void TerminalOutOfKeys();      // the terminal given back, the page that waited named on stderr
 void TerminalUnderNotice(const Text& line);   // a line under the notice, which hides the page
 
 // The DOS name of a file made by DosCreate that is still open, or NULL.
