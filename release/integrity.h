@@ -1,4 +1,5 @@
-// The integrity test of the release archive against the stamp near its end.
+// The integrity test of the release archive against the stamp near its end:
+// the lanes over the archive as read (its pages are dialogs/integrity.cpp).
 #pragma once
 #include <stdint.h>
 #include "platform/text.h"
@@ -12,4 +13,3 @@ extern uint16_t CheckLane[4];
 bool CheckArchive(int16_t handle);
 // True when the archive passes; no page is drawn.
 bool ArchivePasses(const Text& path, int32_t archiveSize);
-void RunIntegrityTest(const Text& archiveName, int32_t archiveSize);

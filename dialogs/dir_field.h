@@ -1,5 +1,5 @@
-// Pieces the directory pages share: the boxed 56-cell field, the message
-// line under it and the way a typed directory is tidied.
+// The directory pages' field and message line: the boxed 56-cell field, the
+// message line under it and the way a typed directory is tidied.
 #pragma once
 #include <stdint.h>
 #include "platform/text.h"

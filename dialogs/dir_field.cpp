@@ -1,4 +1,4 @@
-#include "dialogs/page.h"
+#include "dialogs/dir_field.h"
 #include "screen/cells.h"
 #include "screen/furniture.h"
 #include "screen/keys.h"
