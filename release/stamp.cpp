@@ -1,9 +1,9 @@
 #include "release/stamp.h"
+#include "platform/chars.h"
 
 int16_t HexDigit(uint8_t c) {
     if (c > '9') {
-        if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
-        return static_cast<int16_t>(c - 55);
+        return static_cast<int16_t>(UpperAscii(c) - 55);
     }
     return static_cast<int16_t>(c - 48);
 }

@@ -1,4 +1,5 @@
 // The program, its environment, child programs, exit and the start command.
+#include "platform/chars.h"
 #include "platform/dos.h"
 #include "platform/host/advice.h"
 #include "platform/host/disk.h"
@@ -85,7 +86,7 @@ static uint8_t CountParams(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         bool word = false;
         for (const char* p = argv[i]; *p; ++p) {
-            bool blank = *p == ' ' || *p == '\t';
+            bool blank = IsBlank(static_cast<uint8_t>(*p));
             count += !blank && !word;
             word = !blank;
         }
