@@ -42,7 +42,8 @@ static uint16_t NameField(uint8_t entry) { return static_cast<uint16_t>(Director
 int32_t DirectoryTotal() { return HeadLong(DirectoryOffset + DirTotalField); }
 int32_t EntrySize(uint8_t entry) { return HeadLong(SizeField(entry)); }
 int32_t EntryOffset(uint8_t entry) { return HeadLong(OffsetField(entry)); }
-uint8_t EntryKey(uint8_t entry) { return HeadPeek(static_cast<uint16_t>(entry * EntryKeyStride - 1)); }
+uint16_t EntryKeyAt(uint8_t entry) { return static_cast<uint16_t>(entry * EntryKeyStride - 1); }
+uint8_t EntryKey(uint8_t entry) { return HeadPeek(EntryKeyAt(entry)); }
 uint8_t EntryNameByte(uint8_t entry, uint8_t i) { return HeadPeek(static_cast<uint16_t>(NameField(entry) + i)); }
 
 void UnscrambleDirectory() {

@@ -26,7 +26,8 @@ extern const char* const FaultReason[FaultCount];
 int32_t DirectoryTotal();
 int32_t EntrySize(uint8_t entry);     // entry 1..18
 int32_t EntryOffset(uint8_t entry);
-uint8_t EntryKey(uint8_t entry);      // the head byte at entry * EntryKeyStride - 1
+uint8_t EntryKey(uint8_t entry);      // the head byte at EntryKeyAt(entry)
+uint16_t EntryKeyAt(uint8_t entry);   // entry * EntryKeyStride - 1
 // Byte i (0..12) of the entry's name slot as the directory holds it.
 uint8_t EntryNameByte(uint8_t entry, uint8_t i);
 

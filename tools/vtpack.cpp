@@ -64,7 +64,7 @@ std::string Reason(DirectoryFault fault) {
 void WarnUnkeyedEntries(size_t imageSize) {
     for (uint8_t i = 1; i <= EntryCount; ++i) {
         if (EntryKey(i) != 0) continue;
-        const int at = i * EntryKeyStride - 1;
+        const int at = EntryKeyAt(i);
         fprintf(stderr,
                 "vtpack: warning: entry %d (%s) is stored in the clear: its key byte (offset %d) "
                 "is 00h, %s\n",
