@@ -9,7 +9,6 @@ enum { PspEnvSeg = 0x2C, PspTail = 0x80 };
 
 static uint16_t EnvSeg() { return FarPeekWord(DosPspSeg, PspEnvSeg); }
 
-
 // The words of the command tail, separated by blanks and tabs.
 bool DosParam(uint8_t index, Text& out) {
     out.len = 0;
