@@ -46,24 +46,17 @@ void DeleteMatching(const Text& pattern) {
     }
 }
 
-// A break during the export, the backup or the clean-up stops the upgrade
-// before the next group of deletions.
-static void StopOnBreak() {
-    if (DosBreakSeen()) StopAfterBreak(1);
-}
-
 void UpgradeCleanUp() {
-    StopOnBreak();
+    // A break during the export or the backup: nothing is deleted.
+    if (DosBreakSeen()) StopAfterBreak(1);
     if (!HasRoomFor()) {
         ShowCursor();   // the progress page hid it; the DOS prompt needs it back
         RefuseNoRoom();
     }
     // Plain deletes: a read-only program file is meant to survive.
     DeleteEach(OldProgramFiles);
-    for (uint8_t i = 0; i < sizeof OldFileGroups / sizeof OldFileGroups[0]; ++i) {
-        StopOnBreak();
+    for (uint8_t i = 0; i < sizeof OldFileGroups / sizeof OldFileGroups[0]; ++i)
         DeleteMatching(TextOf(OldFileGroups[i]));
-    }
 }
 
 static bool Present(const char* name) {
@@ -95,28 +88,26 @@ static void NodeListNote() {
     DosExit(200);
 }
 
-// The state file, and rows 19-22 gone: the progress page's bottom border
-// comes up under the box.
-static void SaveAndClose() {
-    CloseHandle(ReleaseHandle);
-    SaveState();
-    KitGotoXYAbs(1, 19);
-    for (uint8_t i = 0; i < 4; ++i) KitDeleteLine();
-}
+static bool Stopped;   // by a break: nothing more is deleted or renamed (the rerun does that)
 
-// Nothing more is deleted or renamed: the rerun does that.
 void StopAfterBreak(uint8_t first) {
     for (uint8_t i = first; i <= EntryCount; ++i) EntryFailed[i] = true;
-    SaveAndClose();
-    ReportIncomplete();
+    Stopped = true;
+    Finish();
 }
 
 void Finish() {
-    NodeListNote();
-    // After an incomplete extraction the release file is what the user runs
-    // again, so it stays.
-    DeleteEach(ObsoleteFiles, AnyEntryFailed() ? ReleaseFileName : nullptr);
-    SaveAndClose();
+    if (!Stopped) {
+        NodeListNote();
+        // After an incomplete extraction the release file is what the user
+        // runs again, so it stays.
+        DeleteEach(ObsoleteFiles, AnyEntryFailed() ? ReleaseFileName : nullptr);
+    }
+    CloseHandle(ReleaseHandle);
+    SaveState();
+    // Rows 19-22 go; the progress page's bottom border comes up under the box.
+    KitGotoXYAbs(1, 19);
+    for (uint8_t i = 0; i < 4; ++i) KitDeleteLine();
     if (AnyEntryFailed()) ReportIncomplete();
     if (InstallMode == '0') {
         KitGotoXYAbs(1, 23);

@@ -12,7 +12,8 @@ uint8_t ReadKey() {
         const uint8_t scan = DosReadConsole();
         key = scan < 128 ? static_cast<uint8_t>(128 + scan) : 0;
     }
-    if (key == KeyCtrlC || DosBreakSeen()) CancelInstall();
+    if (key == KeyCtrlC) CancelInstall();
+    CancelOnBreak();
     return key;
 }
 
