@@ -340,7 +340,7 @@ def read_snap(data):
 class VM:
     """One FreeDOS boot: floppy copy with AUTOEXEC.BAT, disks on virtio-blk."""
 
-    def __init__(self, work, floppy, disks, autoexec, tools, end=True, qemu=()):
+    def __init__(self, work, floppy, disks, autoexec, tools, end=True, qemu=(), config=()):
         self.work = work
         self.disks = disks
         self.qemu = list(qemu)   # more QEMU options: a drive B:, -icount
@@ -355,6 +355,13 @@ class VM:
                        capture_output=True, env=env)
         for path in tools.values():
             subprocess.run(["mcopy", "-o", "-i", self.boot, path, "::"], check=True,
+                           capture_output=True, env=env)
+        if config:   # more CONFIG.SYS lines (such as VERSION=2.11)
+            old = subprocess.run(["mtype", "-i", self.boot, "::CONFIG.SYS"], check=True,
+                                 capture_output=True, env=env).stdout.decode("ascii")
+            path = os.path.join(work, "CONFIG.SYS")
+            dosrig.write_dos_text(path, old.replace("\r", "").splitlines() + list(config))
+            subprocess.run(["mcopy", "-o", "-i", self.boot, path, "::CONFIG.SYS"], check=True,
                            capture_output=True, env=env)
         self.proc = None
         self.pmem = os.path.join(work, "pmem.bin")
@@ -464,10 +471,10 @@ class VM:
             self.proc = None
 
 
-def run_vm(work, floppy, disks, autoexec, tools, drive=None, end=True, qemu=()):
+def run_vm(work, floppy, disks, autoexec, tools, drive=None, end=True, qemu=(), config=()):
     """Boots, lets drive(vm) type (if given), waits for the guest to end the
     VM. Returns (ended_by_itself, error text or None)."""
-    vm = VM(work, floppy, disks, autoexec, tools, end, qemu)
+    vm = VM(work, floppy, disks, autoexec, tools, end, qemu, config)
     try:
         vm.start()
         if drive:

@@ -118,8 +118,9 @@ def screen_lines(screen):
 
 
 def named_not_written(rows):
-    return sorted(r.strip()[len("Unable to write "):-len(" completely.")] for r in rows
-                  if r.strip().startswith("Unable to write ") and r.strip().endswith(" completely."))
+    head, tail = "Unable to write ", " completely."
+    lines = [r.strip() for r in rows]
+    return sorted(r[len(head):-len(tail)] for r in lines if r.startswith(head) and r.endswith(tail))
 
 
 def run_case(build, out, floppy, tools, index):
