@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "fuzz_rig.h"
+#include "tests/support/exits.h"
 #include "screen/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,9 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HostSetKeys(keys.data(), keys.size());
     Text text;
     uint8_t key = 0;
-    HostExitHook = rig::CatchExit;
-    rig::ExitCode() = 255;
-    if (setjmp(rig::ExitJump()) == 0) {
+    const int code = RunToExit([&] {
         EditField(text, width, row, column, ColourHighlight, key);
         rig::Check(text.len == width, "the text is not as wide as the field");
         const bool ends = key == 13 || key == 14 || key == 25 || key == 27 || (key >= 187 && key <= 196) ||
@@ -45,10 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool visible;
         HostCursor(r, c, visible);
         rig::Check(!visible, "the cursor stays visible after editing");
-    }
-    // The keys ran out (an over-long sequence swallowed the Enter): DosExit 200.
-    HostExitHook = nullptr;
-    if (rig::ExitCode() == 0 && keys.find('\3') != std::string::npos) {
+    });
+    // The keys ran out (an over-long sequence swallowed the Enter): exit 200.
+    if (code == 0 && keys.find('\3') != std::string::npos) {
         Text first;
         first.len = 32;
         for (uint8_t i = 0; i < first.len; ++i) first.c[i] = CellChar(0, i);
