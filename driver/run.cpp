@@ -44,6 +44,6 @@ void RunInstaller() {
     if (InstallMode > '0') UpgradeCleanUp();
     ConsoleLine(TextOf(""));
     for (uint8_t entry = 1; entry <= EntryCount; ++entry)
-        if (!ExtractEntry(entry)) StopAfterBreak(static_cast<uint8_t>(entry + 1));
+        if (!ExtractEntry(entry)) StopAfterBreak(entry);
     Finish();
 }

@@ -39,7 +39,6 @@ bool ExtractEntry(uint16_t entry) {
                 CloseHandle(out);
                 DosDelete(name);
             }
-            EntryFailed[i] = true;
             return false;
         }
         const uint16_t chunk = left > ChunkSize ? static_cast<uint16_t>(ChunkSize) : static_cast<uint16_t>(left);

@@ -2,7 +2,8 @@
 #pragma once
 #include <stdint.h>
 
-// False when a break stopped it: the file is removed, the entry failed.
+// False when a break stopped it: the file is removed (the driver counts it
+// and the rest as not written).
 bool ExtractEntry(uint16_t entry);
 
 // Entries that did not reach the disk whole (not created, written short, or

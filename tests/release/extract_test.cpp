@@ -89,7 +89,6 @@ TEST_F(Extract, ABreakRemovesTheFileBeingWritten) {
     EXPECT_TRUE(Read("VT.EXE") == release.payload[0]);
     EXPECT_FALSE(EntryFailed[1]);
     EXPECT_FALSE(Exists("VTUTIL.EXE"));
-    EXPECT_TRUE(EntryFailed[2]);
 }
 
 TEST_F(Extract, GaugeCountsTheHeadToo) {
