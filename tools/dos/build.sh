@@ -63,8 +63,9 @@ compile() {
 }
 
 cd "$SRC"
+# platform/dos/lanes.cpp stands in for release/lanes.cpp.
 CORE=$(ls driver/*.cpp screen/*.cpp release/*.cpp dialogs/*.cpp platform/*.cpp 2>/dev/null |
-       grep -v '^driver/entry.cpp$' || true)
+       grep -v -e '^driver/entry.cpp$' -e '^release/lanes.cpp$' || true)
 DOS=$(ls platform/dos/*.cpp platform/dos/*.S)
 compile "$OUT/obj/core" "${CXXFLAGS[@]}" -- $CORE
 compile "$OUT/obj/dos" "${CXXFLAGS[@]}" -- $DOS
