@@ -1,36 +1,40 @@
 // The integrity test's lanes for the 80386, in place of release/lanes.cpp:
 // a block is cut at the bytes some lane leaves out, and each run between two
 // cuts goes through all four lanes at once, one lane in each of AX, BX, CX
-// and DX, so that a byte costs about 19 instructions rather than 54.
+// and DX, so that a byte costs about 17 instructions rather than 54.
 #include "release/crc.h"
 
-// The four lanes over at..end (at < end), no byte left out.
+// One byte at OFF(%esi) through the four lanes:
+// acc = (acc << 8) ^ CrcTable[(acc >> 8) ^ byte], the index in EDI.
+#define LANE(off, h, x) \
+    "xorb " #off "(%%esi), %%" #h "\n\t" \
+    "movzbl %%" #h ", %%edi\n\t" \
+    "shlw $8, %%" #x "\n\t" \
+    "xorw CrcTable(,%%edi,2), %%" #x "\n\t"
+#define LANES(off) LANE(off, ah, ax) LANE(off, bh, bx) LANE(off, ch, cx) LANE(off, dh, dx)
+
+// The four lanes over at..end, no byte left out: single bytes up to a
+// multiple of four from the end, then four at a time.
 static void LanesRun(uint16_t lanes[4], const uint8_t* at, const uint8_t* end) {
     uint16_t a = lanes[0], b = lanes[1], c = lanes[2], d = lanes[3];
-    // acc = (acc << 8) ^ CrcTable[(acc >> 8) ^ byte], the index in EDI.
+    const uint8_t* quads = at + ((end - at) & 3);
     asm volatile(
-        "1:\n\t"
-        "xorb (%%esi), %%ah\n\t"
-        "movzbl %%ah, %%edi\n\t"
-        "shlw $8, %%ax\n\t"
-        "xorw CrcTable(,%%edi,2), %%ax\n\t"
-        "xorb (%%esi), %%bh\n\t"
-        "movzbl %%bh, %%edi\n\t"
-        "shlw $8, %%bx\n\t"
-        "xorw CrcTable(,%%edi,2), %%bx\n\t"
-        "xorb (%%esi), %%ch\n\t"
-        "movzbl %%ch, %%edi\n\t"
-        "shlw $8, %%cx\n\t"
-        "xorw CrcTable(,%%edi,2), %%cx\n\t"
-        "xorb (%%esi), %%dh\n\t"
-        "movzbl %%dh, %%edi\n\t"
-        "shlw $8, %%dx\n\t"
-        "xorw CrcTable(,%%edi,2), %%dx\n\t"
+        "cmpl %[quads], %%esi\n\t"
+        "je 2f\n"
+        "1:\n\t" LANES(0)
         "incl %%esi\n\t"
+        "cmpl %[quads], %%esi\n\t"
+        "jne 1b\n"
+        "2:\n\t"
         "cmpl %[end], %%esi\n\t"
-        "jne 1b"
+        "je 4f\n"
+        "3:\n\t" LANES(0) LANES(1) LANES(2) LANES(3)
+        "addl $4, %%esi\n\t"
+        "cmpl %[end], %%esi\n\t"
+        "jne 3b\n"
+        "4:"
         : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "+S"(at)
-        : [end] "m"(end)
+        : [quads] "m"(quads), [end] "m"(end)
         : "edi", "cc", "memory");
     lanes[0] = a;
     lanes[1] = b;
