@@ -96,7 +96,8 @@ link "$OUT/image.exe" $O/core/*.o $(ls $O/dos/*.o)
 link "$OUT/test/image.exe" $O/core/*.o $(ls $O/dosdump/*.o)
 link "$OUT/VT.EXE" $O/extra/tools_dos_vt.cpp.o $shared $(dos_lib dos)
 link "$OUT/test/PKZIP.EXE" $O/extra/tests_runs_dos_programs_pkzip.cpp.o $shared $(dos_lib dos)
-link "$OUT/test/PROBE.EXE" $O/extra/tests_platform_dos_programs_probe.cpp.o $shared $(dos_lib dos)
+link "$OUT/test/PROBE.EXE" $O/extra/tests_platform_dos_programs_probe.cpp.o $shared $O/core/release_crc.cpp.o \
+    $(dos_lib dos)
 link "$OUT/test/OLDCPU.EXE" $O/core/*.o $(ls $O/dos/*.o | grep -v platform_dos_start.S.o) $O/extra/oldcpu_start.o
 
 # The payload: the sample files, with a DOS program as the product.

@@ -65,6 +65,7 @@ COLOUR_EXPECTED = {
     "console_1": str(ord("Q")), "console_2": "0", "console_3": str(0x44),   # F10: 0, then 44h
     "ring_empty": "1",
     "video": str(ord("Z")),
+    "lanes": "same",
     "exec": "exec-ok",
     "after_exec": "alive",
 }

@@ -6,6 +6,7 @@
 #include "platform/dos/extra.h"
 #include "platform/keyring.h"
 #include "platform/textfile.h"
+#include "release/crc.h"
 
 static TextFile Out;
 
@@ -39,6 +40,35 @@ static void Search(const char* key, const char* pattern, uint8_t mask) {
         TextAddZ(names, rec.name);
     }
     Put(key, names);
+}
+
+// The DOS build's lanes against four portable single lanes, with the left-out
+// bytes placed every way in and across windows: "same", or the cases that differ.
+static void CheckLanes() {
+    static uint8_t block[1100];
+    uint16_t r = 1;
+    for (uint8_t& b : block) b = static_cast<uint8_t>((r = static_cast<uint16_t>(r * 25173 + 13849)) >> 8);
+    static const uint8_t skipSets[][4] = {{0x00, 0x5A, 0xA7, 0xFF}, {0x07, 0x07, 0x07, 0x07},
+                                          {0x01, 0x00, 0x01, 0x00}, {0xFF, 0xFE, 0x01, 0x02},
+                                          {0x80, 0x10, 0x80, 0x20}};
+    static const uint16_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 88, 89, 90, 166, 254, 255, 256, 257, 600, 1100};
+    static const uint16_t seeds[4] = {0xFFFF, 0x1D0F, 0x0000, 0xC6A5};
+    static const uint16_t masks[4] = {0x0000, 0x5AC3, 0x9E37, 0x3C69};
+    Text t = TextOf("");
+    for (uint8_t s = 0; s < sizeof skipSets / sizeof skipSets[0]; ++s)
+        for (uint16_t n : lengths) {
+            uint16_t lanes[4] = {seeds[0], seeds[1], seeds[2], seeds[3]};
+            LanesBlock(lanes, skipSets[s], masks, block, n);
+            bool same = true;
+            for (uint8_t k = 0; k < 4; ++k)
+                same = same && lanes[k] == LaneBlock(seeds[k], skipSets[s][k], masks[k], block, n);
+            if (same) continue;
+            if (t.len) TextAddChar(t, ' ');
+            TextAddLong(t, s);
+            TextAddChar(t, '/');
+            TextAddLong(t, n);
+        }
+    Put("lanes", t.len ? t : TextOf("same"));
 }
 
 extern "C" void DosMain() {
@@ -140,6 +170,8 @@ extern "C" void DosMain() {
     uint16_t seg = (BiosEquipment() & 0x30) == 0x30 ? 0xB000 : 0xB800;
     VideoPoke(seg, 158, 'Z');
     PutNum("video", VideoPeek(seg, 158));
+
+    CheckLanes();
 
     // A child through the shell: data and stack must survive it.
     DosGetEnv("COMSPEC", t);
