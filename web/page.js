@@ -1,0 +1,155 @@
+// The page: loads the emulator and the disks with a bar that shows how far,
+// boots FreeDOS in v86 from the floppy with the release on C:, draws the
+// text screen (screen.js) and gives the keys a browser or desktop may keep
+// for itself as buttons.
+import * as screen from "./screen.js";
+
+// Scan codes (set 1) the buttons type: press, then release.
+const KEYS = {
+    f10: [0x44, 0xC4],
+    esc: [0x01, 0x81],
+    ctrlAltDel: [0x1D, 0x38, 0xE0, 0x53, 0xE0, 0xD3, 0xB8, 0x9D],
+};
+const MEMORY = 16 * 1024 * 1024;      // as the FreeDOS tests give QEMU
+const VGA_MEMORY = 2 * 1024 * 1024;   // text mode needs 256 KB; v86 wants a power of two
+
+const $ = (id) => document.getElementById(id);
+const state = {site: null, emulator: null, vga: null, disk: null, started: false, error: null};
+
+function say(text) {
+    $("status").textContent = text;
+}
+
+function failed(text) {
+    state.error = text;
+    say(text);
+    $("status").classList.add("error");
+}
+
+// Fetches one asset and counts its bytes as they come; a .gz image is
+// inflated here, so that any static host can serve it.
+async function load(asset, counted) {
+    const response = await fetch(asset.name);
+    if (!response.ok) throw new Error(asset.name + ": " + response.status + " " + response.statusText);
+    let body = response.body.pipeThrough(new TransformStream({
+        transform(chunk, controller) {
+            counted(chunk.byteLength);
+            controller.enqueue(chunk);
+        },
+    }));
+    if (asset.inflated) body = body.pipeThrough(new DecompressionStream("gzip"));
+    return new Response(body).arrayBuffer();
+}
+
+async function loadAll(site) {
+    const total = site.assets.reduce((n, a) => n + a.bytes, 0);
+    let done = 0;
+    const bar = $("loading");
+    bar.max = total;
+    const counted = (n) => {
+        done += n;
+        bar.value = Math.min(done, total);
+    };
+    const buffers = await Promise.all(site.assets.map((a) => load(a, counted)));
+    return Object.fromEntries(site.assets.map((a, i) => [a.name, buffers[i]]));
+}
+
+function showNotice(site) {
+    const f = site.floppy;
+    $("floppy-path").textContent = f.path;
+    $("floppy-sha256").textContent = f.sha256;
+    $("floppy-notice").textContent = f.notice || "(no NOTICE.md beside the image)";
+    $("release").textContent = site.release.map((r) => r.name + " (" + r.bytes.toLocaleString("en") + " bytes)").join(", ")
+        + " from " + site.release_folder;
+}
+
+function drawLoop(canvas) {
+    const context = canvas.getContext("2d");
+    const image = context.createImageData(screen.WIDTH, screen.HEIGHT);
+    const pixels = new Uint32Array(image.data.buffer);
+    let last = null;
+    const frame = () => {
+        const now = screen.snapshot(state.vga);
+        if (!last || now.length !== last.length || now.some((v, i) => v !== last[i])) {
+            screen.draw(state.vga, pixels);
+            context.putImageData(image, 0, 0);
+            last = now;
+        }
+        requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+}
+
+function press(codes) {
+    if (state.emulator) state.emulator.keyboard_send_scancodes(codes);
+}
+
+function downloadDisk() {
+    if (!state.disk) return;
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([state.disk], {type: "application/octet-stream"}));
+    link.download = "vantrell-c.img";
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+function wireButtons() {
+    const buttons = {
+        "key-f10": () => press(KEYS.f10),
+        "key-esc": () => press(KEYS.esc),
+        "key-reset": () => press(KEYS.ctrlAltDel),
+        "download-c": downloadDisk,
+    };
+    for (const [id, act] of Object.entries(buttons)) {
+        $(id).addEventListener("click", (e) => {
+            act();
+            // Keys typed next go to the PC, not to the button again.
+            e.currentTarget.blur();
+        });
+    }
+}
+
+async function start() {
+    wireButtons();
+    const site = await (await fetch("site.json")).json();
+    state.site = site;
+    showNotice(site);
+    say("Loading the emulator, the BIOS and the disks…");
+    const files = await loadAll(site);
+    state.disk = files["c.img.gz"];
+    const wasm = files["v86.wasm"];
+    const emulator = new V86({
+        wasm_fn: async (imports) => (await WebAssembly.instantiate(wasm, imports)).instance.exports,
+        memory_size: MEMORY,
+        vga_memory_size: VGA_MEMORY,
+        bios: {buffer: files["bios.bin"]},
+        vga_bios: {buffer: files["vgabios.bin"]},
+        fda: {buffer: files["freedos.img.gz"]},
+        hda: {buffer: state.disk},
+        autostart: true,
+        disable_mouse: true,
+        disable_speaker: true,
+    });
+    state.emulator = emulator;
+    emulator.add_listener("emulator-started", () => {
+        // The machine's devices exist from here on.
+        state.vga = emulator.v86.cpu.devices.vga;
+        state.started = true;
+        $("loading").hidden = true;
+        for (const b of document.querySelectorAll("#controls button")) b.disabled = false;
+        say("FreeDOS is booting; AUTOEXEC.BAT starts C:\\DOWNLOAD\\VE170DO.EXE. Type on the page.");
+        drawLoop($("screen"));
+    });
+}
+
+// For the tests and the benchmark: what the page knows.
+window.vantrell = {
+    state,
+    rows: () => (state.vga ? screen.rows(state.vga) : null),
+    cursor: () => state.vga && {address: state.vga.cursor_address - state.vga.start_address,
+                                start: state.vga.cursor_scanline_start, end: state.vga.cursor_scanline_end},
+};
+
+start().catch((e) => failed("The page could not start: " + e.message));
