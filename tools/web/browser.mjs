@@ -37,7 +37,7 @@ export function findChromium() {
 
 // playwright-core from the page's node_modules (make web's npm ci).
 export function playwright(modules) {
-    return createRequire(path.join(modules, "index.js"))("playwright-core");
+    return createRequire(path.resolve(modules, "index.js"))("playwright-core");
 }
 
 // A fresh browser. Playwright gives each launch a new empty profile and,

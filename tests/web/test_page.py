@@ -1,0 +1,184 @@
+"""The web page as a user gets it: `make web` builds and serves it (the
+test starts it the same way, with the DOS build's release and a free port),
+and headless Chromium, driven by playwright-core with real key events and
+the page's buttons (tests/web/drive.mjs), runs two machines side by side:
+
+- a fresh install through every page, whose welcome page is drawn pixel
+  for pixel as docs/screens/welcome.png; the restart button; an upgrade
+  over it that ends "Upgrade to 1.70 is complete";
+- Esc on the terms page, which cancels.
+
+The C: images the page's download button gives after each run are read
+back with our own FAT reader: the 18 files byte for byte and dated
+1999-12-15 08:00:00, both VANTREL.INS files, the exit code AUTOEXEC.BAT
+wrote, and VT run by the shell from the keyboard buffer."""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True   # keep the source tree clean
+HERE = os.path.dirname(os.path.abspath(__file__))
+SRC = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(SRC, "tests", "dos"))
+sys.path.insert(0, os.path.join(SRC, "tools", "dos"))
+import dosrig  # noqa: E402
+import fatdisk  # noqa: E402
+
+SKIP = 77
+SERVE_TIMEOUT = 240      # make web: npm ci on a fresh build folder, the disks, the server
+DRIVE_TIMEOUT = 280
+STATE = b"C:\\DOWNLOAD\r\nC:\\VT\r\n"
+REFERENCE = os.path.join(SRC, "docs", "screens", "welcome.png")
+CHROMIUM_VARIABLE = "VANTRELL_CHROMIUM"
+CHROMIUM_NAMES = ("chromium", "chromium-browser", "google-chrome-stable", "google-chrome")
+
+
+def skip(reason):
+    print("skipped: " + reason)
+    sys.exit(SKIP)
+
+
+def require():
+    """Skips when the browser, Node or the FreeDOS floppy is missing."""
+    named = os.environ.get(CHROMIUM_VARIABLE)
+    if named and not os.access(named, os.X_OK):
+        skip("%s names %s, which is not an executable" % (CHROMIUM_VARIABLE, named))
+    if not named and not any(shutil.which(n) for n in CHROMIUM_NAMES):
+        skip("no Chromium on PATH (tools/web-packages.txt; make deps installs it)")
+    if shutil.which("node") is None:
+        skip("no Node.js (tools/web-packages.txt; make deps installs it)")
+    floppy, reason = fatdisk.find_floppy(SRC)
+    if floppy is None:
+        skip(reason)
+
+
+class Server:
+    """`make web` in its own process group, until stopped."""
+
+    def __init__(self, build, release):
+        cmd = ["make", "-C", SRC, "web", "BUILD=" + build, "RELEASE=" + release, "WEB_PORT=0"]
+        self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     start_new_session=True)
+        self.output = []
+        deadline = time.time() + SERVE_TIMEOUT
+        self.url = None
+        while time.time() < deadline:
+            line = self.proc.stdout.readline().decode("utf-8", "replace")
+            if not line:
+                break
+            self.output.append(line)
+            if "http://127.0.0.1:" in line:
+                self.url = line[line.index("http://"):].split()[0]
+                return
+
+    def stop(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+        self.proc.wait()
+
+
+def payload_checks(build, fat, what):
+    f = []
+    files = os.path.join(build, "dos", "files")
+    names = sorted(os.listdir(files))
+    if len(names) != 18:
+        f.append("the payload has %d files" % len(names))
+    for name in names:
+        entry = fat.entry("VT\\" + name)
+        if entry is None or fat.read("VT\\" + name) != dosrig.read(os.path.join(files, name)):
+            f.append("%s: VT\\%s differs from the payload" % (what, name))
+        elif (entry.date, entry.time) != fatdisk.RELEASE_STAMP:
+            f.append("%s: VT\\%s dated %04Xh %04Xh, expected 278Fh 4000h"
+                     % (what, name, entry.date, entry.time))
+    for where in ("DOWNLOAD", "VT"):
+        if fat.read(where + "\\VANTREL.INS") != STATE:
+            f.append("%s: C:\\%s\\VANTREL.INS is %r" % (what, where, fat.read(where + "\\VANTREL.INS")))
+    return f
+
+
+def exit_code(fat):
+    data = fat.read("DOWNLOAD\\EXITCODE.TXT")
+    return data.decode("ascii", "replace").strip() if data is not None else None
+
+
+def on_screen(rows, text):
+    return rows is not None and any(text in r for r in rows)
+
+
+def check_install(build, r):
+    if "error" in r:
+        return ["install: " + r["error"]]
+    f = []
+    if r["pages"] != ["welcome", "terms", "location", "directory", "welcome again", "upgrade directory"]:
+        f.append("pages reached: %r" % r["pages"])
+    if r["pixels"] != {"differing": 0, "first": None}:
+        f.append("the welcome page is not drawn as docs/screens/welcome.png: %r" % r["pixels"])
+    if not r["notice"].startswith("# freedos144.img"):
+        f.append("the page shows no FreeDOS notice: %r" % r["notice"][:80])
+    fresh = fatdisk.Fat(r["fresh_disk"], fatdisk.PART_START * 512)
+    if exit_code(fresh) != "0":
+        f.append("fresh install: exit code %r" % exit_code(fresh))
+    f += payload_checks(build, fresh, "fresh install")
+    if fresh.read("VT\\VTRAN.MRK") != b"VT ran\r\n" or \
+            not on_screen(r["fresh_screen"], "Vantrell 1.70 (sample) is running in C:\\VT"):
+        f.append("the shell did not run VT in C:\\VT after the install:\n" + "\n".join(r["fresh_screen"]))
+    upgraded = fatdisk.Fat(r["upgrade_disk"], fatdisk.PART_START * 512)
+    if exit_code(upgraded) != "0":
+        f.append("upgrade: exit code %r" % exit_code(upgraded))
+    if not on_screen(r["upgrade_screen"], "Upgrade to 1.70 is complete.  Type \"VT\" to run Vantrell."):
+        f.append("no closing line of the upgrade:\n" + "\n".join(r["upgrade_screen"]))
+    f += payload_checks(build, upgraded, "upgrade")
+    if upgraded.read("VT\\VANTREL.AUT") is None:
+        f.append("the upgrade exported no configuration (VT EXPORT through COMSPEC)")
+    return f + ["install: " + l for l in r["log"]]
+
+
+def check_cancel(r):
+    if "error" in r:
+        return ["cancel: " + r["error"]]
+    f = []
+    disk = fatdisk.Fat(r["disk"], fatdisk.PART_START * 512)
+    if not on_screen(r["screen"], "Vantrell installation cancelled."):
+        f.append("Esc on the terms page did not cancel:\n" + "\n".join(r["screen"]))
+    if exit_code(disk) != "0":
+        f.append("cancel: exit code %r" % exit_code(disk))
+    if disk.listing("VT") is not None or disk.entry("DOWNLOAD\\VANTREL.INS"):
+        f.append("the cancel wrote to the disk: %r" % sorted(disk.listing("")))
+    return f + ["cancel: " + l for l in r["log"]]
+
+
+def main():
+    require()
+    build = dosrig.build_dir()
+    dosrig.ensure_built(build)
+    out = dosrig.fresh_dir(os.path.join(build, "web-runs"))
+    server = Server(build, os.path.join(build, "dos"))
+    try:
+        if server.url is None:
+            sys.exit("make web printed no URL:\n" + "".join(server.output))
+        node_modules = os.path.join(build, "web", "node_modules")
+        done = subprocess.run(["node", os.path.join(HERE, "drive.mjs"), node_modules, server.url, out,
+                               REFERENCE], capture_output=True, text=True, timeout=DRIVE_TIMEOUT)
+        if done.returncode != 0:
+            sys.exit("drive.mjs failed:\n" + done.stdout + done.stderr)
+    finally:
+        server.stop()
+    with open(os.path.join(out, "result.json")) as f:
+        result = json.load(f)
+    failures = check_install(build, result["install"]) + check_cancel(result["cancel"])
+    for line in failures:
+        print("FAIL " + line)
+    if failures:
+        sys.exit(1)
+    i = result["install"]
+    print("web page from make web: fresh install on every page (welcome page pixel-equal, %d ms "
+          "after load; installed %d ms after load), files, dates, state files, exit codes, VT run; "
+          "restart and upgrade; Esc on the terms page cancels" % (i["welcome_ms"], i["installed_ms"]))
+
+
+if __name__ == "__main__":
+    main()
