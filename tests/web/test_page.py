@@ -14,71 +14,17 @@ back with our own FAT reader: the 18 files byte for byte and dated
 wrote, and VT run by the shell from the keyboard buffer."""
 import json
 import os
-import shutil
-import signal
 import subprocess
 import sys
-import time
 
 sys.dont_write_bytecode = True   # keep the source tree clean
-HERE = os.path.dirname(os.path.abspath(__file__))
-SRC = os.path.dirname(os.path.dirname(HERE))
+from weblib import HERE, SRC, Server, fatdisk, node_modules, require  # noqa: E402
 sys.path.insert(0, os.path.join(SRC, "tests", "dos"))
-sys.path.insert(0, os.path.join(SRC, "tools", "dos"))
 import dosrig  # noqa: E402
-import fatdisk  # noqa: E402
 
-SKIP = 77
-SERVE_TIMEOUT = 240      # make web: npm ci on a fresh build folder, the disks, the server
-DRIVE_TIMEOUT = 280
 STATE = b"C:\\DOWNLOAD\r\nC:\\VT\r\n"
 REFERENCE = os.path.join(SRC, "docs", "screens", "welcome.png")
-CHROMIUM_VARIABLE = "VANTRELL_CHROMIUM"
-CHROMIUM_NAMES = ("chromium", "chromium-browser", "google-chrome-stable", "google-chrome")
-
-
-def skip(reason):
-    print("skipped: " + reason)
-    sys.exit(SKIP)
-
-
-def require():
-    """Skips when the browser, Node or the FreeDOS floppy is missing."""
-    named = os.environ.get(CHROMIUM_VARIABLE)
-    if named and not os.access(named, os.X_OK):
-        skip("%s names %s, which is not an executable" % (CHROMIUM_VARIABLE, named))
-    if not named and not any(shutil.which(n) for n in CHROMIUM_NAMES):
-        skip("no Chromium on PATH (tools/web-packages.txt; make deps installs it)")
-    if shutil.which("node") is None:
-        skip("no Node.js (tools/web-packages.txt; make deps installs it)")
-    floppy, reason = fatdisk.find_floppy(SRC)
-    if floppy is None:
-        skip(reason)
-
-
-class Server:
-    """`make web` in its own process group, until stopped."""
-
-    def __init__(self, build, release):
-        cmd = ["make", "-C", SRC, "web", "BUILD=" + build, "RELEASE=" + release, "WEB_PORT=0"]
-        self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                     start_new_session=True)
-        self.output = []
-        deadline = time.time() + SERVE_TIMEOUT
-        self.url = None
-        while time.time() < deadline:
-            line = self.proc.stdout.readline().decode("utf-8", "replace")
-            if not line:
-                break
-            self.output.append(line)
-            if "http://127.0.0.1:" in line:
-                self.url = line[line.index("http://"):].split()[0]
-                return
-
-    def stop(self):
-        if self.proc.poll() is None:
-            os.killpg(self.proc.pid, signal.SIGTERM)
-        self.proc.wait()
+DRIVE_TIMEOUT = 280
 
 
 def payload_checks(build, fat, what):
@@ -160,8 +106,7 @@ def main():
     try:
         if server.url is None:
             sys.exit("make web printed no URL:\n" + "".join(server.output))
-        node_modules = os.path.join(build, "web", "node_modules")
-        done = subprocess.run(["node", os.path.join(HERE, "drive.mjs"), node_modules, server.url, out,
+        done = subprocess.run(["node", os.path.join(HERE, "drive.mjs"), node_modules(build), server.url, out,
                                REFERENCE], capture_output=True, text=True, timeout=DRIVE_TIMEOUT)
         if done.returncode != 0:
             sys.exit("drive.mjs failed:\n" + done.stdout + done.stderr)

@@ -4,6 +4,7 @@
 import {createRequire} from "node:module";
 import {accessSync, constants} from "node:fs";
 import path from "node:path";
+import {pathToFileURL} from "node:url";
 
 export const CHROMIUM_VARIABLE = "VANTRELL_CHROMIUM";
 const NAMES = ["chromium", "chromium-browser", "google-chrome-stable", "google-chrome"];
@@ -52,4 +53,12 @@ export async function launch(modules) {
         args: FLAGS,
         chromiumSandbox: process.getuid?.() !== 0,
     });
+}
+
+// Run as a program: prints the browser's path, or the reason there is none
+// (exit status 1), for the Python side of the tests.
+if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
+    const [found, reason] = findChromium();
+    console.log(found || reason);
+    process.exitCode = found ? 0 : 1;
 }
