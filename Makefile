@@ -64,5 +64,5 @@ $(WEB)/node_modules/.package-lock.json: web/package.json web/package-lock.json
 
 # Without RELEASE the page carries the sample DOS release of `make dos`.
 web: $(WEB)/node_modules/.package-lock.json $(if $(RELEASE),,dos)
-	@python3 tools/web/site.py --release "$(or $(RELEASE),$(BUILD)/dos)" --modules $(WEB)/node_modules --out $(WEB)/site
+	@python3 tools/web/webpage.py --release "$(or $(RELEASE),$(BUILD)/dos)" --modules $(WEB)/node_modules --out $(WEB)/site
 	@exec python3 tools/web/serve.py $(WEB)/site $(WEB_PORT)

@@ -4,7 +4,7 @@ v86 (from npm) with Debian's SeaBIOS, a copy of a FreeDOS boot floppy whose
 AUTOEXEC.BAT starts the installer, and a FAT hard disk C: with the release
 in C:\\DOWNLOAD. The page (web/) draws the text screen itself.
 
-    site.py --release DIR --modules NODE_MODULES --out SITE [--floppy IMG]
+    webpage.py --release DIR --modules NODE_MODULES --out SITE [--floppy IMG]
 
 The floppy is VANTRELL_FREEDOS_FLOPPY, or shared/freedos/freedos144.img in
 a folder above the checkout, as for the FreeDOS tests; --floppy names
@@ -41,7 +41,7 @@ AUTOEXEC = ["@echo off", "C:", "cd \\DOWNLOAD", "VE170DO.EXE",
 
 
 def fail(message):
-    sys.exit("site.py: " + message)
+    sys.exit("webpage.py: " + message)
 
 
 def release_files(folder):
@@ -80,7 +80,7 @@ def hard_disk(files, work):
         with open(path, "rb") as f:
             data = f.read()
         disk.put("DOWNLOAD\\" + name, data, stamp=tuple(time.gmtime(os.path.getmtime(path)))[:6])
-    return disk.path
+    return disk
 
 
 def gzipped(src, dst):
@@ -130,7 +130,7 @@ def build(args):
         size, packed = gzipped(dst, dst + ".gz")
         assets.append({"name": name, "bytes": size, "gzip": packed})
     with tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(out))) as work:
-        for name, path in (("freedos.img", boot_floppy(floppy, work)), ("c.img", hard_disk(files, work))):
+        for name, path in (("freedos.img", boot_floppy(floppy, work)), ("c.img", hard_disk(files, work).path)):
             size, packed = gzipped(path, os.path.join(out, name + ".gz"))
             # The page inflates these itself: any static host serves them.
             assets.append({"name": name + ".gz", "bytes": packed, "inflated": size})
