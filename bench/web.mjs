@@ -18,6 +18,10 @@ try {
         r.transferred = await page.evaluate(() =>
             performance.getEntriesByType("navigation").concat(performance.getEntriesByType("resource"))
                 .reduce((n, e) => n + e.transferSize, 0));
+        // The page's own marks: everything loaded, the emulator started.
+        Object.assign(r, await page.evaluate(() => Object.fromEntries(
+            performance.getEntriesByType("mark").map((m) => [m.name.replace("vantrell-", "") + "_ms",
+                                                            m.startTime]))));
         r.log = log;
         delete r.screen;
         console.log(JSON.stringify(r));

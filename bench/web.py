@@ -43,8 +43,10 @@ def browser_runs(build, release):
             sys.exit("bench/web.mjs failed:\n" + done.stdout + done.stderr)
     finally:
         server.stop()
-    with open(os.path.join(build, "web", "site", "site.json")) as f:
+    site = os.path.join(build, "web", "site")
+    with open(os.path.join(site, "site.json")) as f:
         plain = sum(a["bytes"] for a in json.load(f)["assets"])
+    plain += sum(os.path.getsize(os.path.join(site, n)) for n in webpage.PAGE_FILES + ("site.json",))
     return [json.loads(l) for l in done.stdout.splitlines() if l.startswith("{")], plain
 
 

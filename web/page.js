@@ -42,7 +42,8 @@ async function load(asset, counted) {
 }
 
 async function loadAll(site) {
-    const total = site.assets.reduce((n, a) => n + a.bytes, 0);
+    const assets = site.assets.filter((a) => a.fetch !== false);
+    const total = assets.reduce((n, a) => n + a.bytes, 0);
     let done = 0;
     const bar = $("loading");
     bar.max = total;
@@ -50,8 +51,8 @@ async function loadAll(site) {
         done += n;
         bar.value = Math.min(done, total);
     };
-    const buffers = await Promise.all(site.assets.map((a) => load(a, counted)));
-    return Object.fromEntries(site.assets.map((a, i) => [a.name, buffers[i]]));
+    const buffers = await Promise.all(assets.map((a) => load(a, counted)));
+    return Object.fromEntries(assets.map((a, i) => [a.name, buffers[i]]));
 }
 
 function showNotice(site) {
@@ -118,6 +119,7 @@ async function start() {
     showNotice(site);
     say("Loading the emulator, the BIOS and the disks…");
     const files = await loadAll(site);
+    performance.mark("vantrell-loaded");
     state.disk = files["c.img.gz"];
     const wasm = files["v86.wasm"];
     const emulator = new V86({
@@ -136,10 +138,11 @@ async function start() {
     emulator.add_listener("emulator-started", () => {
         // The machine's devices exist from here on.
         state.vga = emulator.v86.cpu.devices.vga;
+        performance.mark("vantrell-started");
         state.started = true;
         $("loading").hidden = true;
         for (const b of document.querySelectorAll("#controls button")) b.disabled = false;
-        say("FreeDOS is booting; AUTOEXEC.BAT starts C:\\DOWNLOAD\\VE170DO.EXE. Type on the page.");
+        say("FreeDOS is booting; AUTOEXEC.BAT starts C:\\DOWNLOAD\\VE170DO.EXE.");
         drawLoop($("screen"));
     });
 }

@@ -41,8 +41,10 @@ class Server:
 
     def __init__(self, build, release):
         cmd = ["make", "-C", SRC, "web", "BUILD=" + build, "RELEASE=" + release, "WEB_PORT=0"]
+        # As from a shell: nothing of a make that runs the suite around it.
+        env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
         self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                     start_new_session=True)
+                                     start_new_session=True, env=env)
         self.output = []
         deadline = time.time() + SERVE_TIMEOUT
         self.url = None

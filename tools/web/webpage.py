@@ -128,7 +128,8 @@ def build(args):
         # The server sends FILE.gz in its place to a browser that takes gzip;
         # a plain static host sends FILE: the page reads the same bytes.
         size, packed = gzipped(dst, dst + ".gz")
-        assets.append({"name": name, "bytes": size, "gzip": packed})
+        # libv86.js comes by its script element, before the page's script runs.
+        assets.append({"name": name, "bytes": size, "gzip": packed, "fetch": not name.endswith(".js")})
     with tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(out))) as work:
         for name, path in (("freedos.img", boot_floppy(floppy, work)), ("c.img", hard_disk(files, work).path)):
             size, packed = gzipped(path, os.path.join(out, name + ".gz"))
