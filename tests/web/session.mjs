@@ -75,7 +75,8 @@ export const terms = (s) => has(s, 0, "AGREEMENT: ESC-Cancel") && cursorAt(s, TE
 export const location = (s) => has(s, 0, "INTEGRITY TEST: F10-Perform test") && cursorAt(s, DIR_FIELD);
 export const directory = (s) => has(s, 15, "DIRECTORY TO INSTALL VANTRELL") && cursorAt(s, DIR_FIELD);
 
-// The drawn canvas against the reference picture, pixel by pixel.
+// The drawn canvas against a picture, pixel by pixel: how many differ, the
+// first, and the cells (with their scan lines) where they are.
 export async function compareWithPicture(page, reference) {
     return page.evaluate(async (data) => {
         const picture = new Image();
@@ -88,17 +89,23 @@ export async function compareWithPicture(page, reference) {
         const want = context.getImageData(0, 0, picture.width, picture.height).data;
         const got = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
         let differing = 0, first = null;
+        const cells = {};    // "row,column": the cell's scan lines that differ
         if (canvas.width !== picture.width || canvas.height !== picture.height) {
             return {size: [canvas.width, canvas.height], want: [picture.width, picture.height]};
         }
         for (let i = 0; i < want.length; i += 4) {
             if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) {
-                if (!first) first = {x: i / 4 % picture.width, y: Math.floor(i / 4 / picture.width),
-                                     want: [...want.slice(i, i + 3)], got: [...got.slice(i, i + 3)]};
+                const x = i / 4 % picture.width, y = Math.floor(i / 4 / picture.width);
+                if (!first) first = {x, y, want: [...want.slice(i, i + 3)], got: [...got.slice(i, i + 3)]};
                 differing++;
+                const cell = Math.floor(y / 16) + "," + Math.floor(x / 9);
+                if (Object.keys(cells).length < 20 || cell in cells) {
+                    cells[cell] = cells[cell] || [];
+                    if (!cells[cell].includes(y % 16)) cells[cell].push(y % 16);
+                }
             }
         }
-        return {differing, first};
+        return {differing, first, cells};
     }, readFileSync(reference).toString("base64"));
 }
 
@@ -120,7 +127,8 @@ export async function open(browser, url, log) {
 
 // A fresh install from the welcome page on: any key, AGREE, F10 for the
 // integrity test, C:\VT and F10; done once the shell has run VT. Returns
-// the pages reached, the times after STARTED (load) and the last screen.
+// the pages reached, the times after STARTED (load) and the last screen;
+// onWelcome looks at the welcome page before the key.
 export async function freshInstall(page, started, onWelcome = async () => {}) {
     const r = {pages: []};
     await waitFor(page, "the welcome page", welcome);

@@ -6,7 +6,10 @@ the page's buttons (tests/web/drive.mjs), runs two machines side by side:
 - a fresh install through every page, whose welcome page is drawn pixel
   for pixel as docs/screens/welcome.png; the restart button; an upgrade
   over it that ends "Upgrade to 1.70 is complete";
-- Esc on the terms page, which cancels.
+- Esc on the terms page, which cancels;
+- the archive's location typed over, drawn as docs/screens/location-edit.png
+  but for the cursor's scan lines (the emulated VGA BIOS sets them one line
+  lower), then Esc twice: cancelled.
 
 The C: images the page's download button gives after each run are read
 back with our own FAT reader: the 18 files byte for byte and dated
@@ -23,7 +26,7 @@ sys.path.insert(0, os.path.join(SRC, "tests", "dos"))
 import dosrig  # noqa: E402
 
 STATE = b"C:\\DOWNLOAD\r\nC:\\VT\r\n"
-REFERENCE = os.path.join(SRC, "docs", "screens", "welcome.png")
+PICTURES = os.path.join(SRC, "docs", "screens")
 DRIVE_TIMEOUT = 280
 
 
@@ -61,7 +64,7 @@ def check_install(build, r):
     f = []
     if r["pages"] != ["welcome", "terms", "location", "directory", "welcome again", "upgrade directory"]:
         f.append("pages reached: %r" % r["pages"])
-    if r["pixels"] != {"differing": 0, "first": None}:
+    if r["pixels"].get("differing") != 0:
         f.append("the welcome page is not drawn as docs/screens/welcome.png: %r" % r["pixels"])
     if not r["notice"].startswith("# freedos144.img"):
         f.append("the page shows no FreeDOS notice: %r" % r["notice"][:80])
@@ -97,6 +100,24 @@ def check_cancel(r):
     return f + ["cancel: " + l for l in r["log"]]
 
 
+# SeaVGABIOS sets the underline cursor on scan lines 14-15 of a 16-line
+# cell; the pictures' BIOS (DOSBox's) on 13-14. All else is the same.
+CURSOR_LINES = {"17,24": [13, 15]}
+
+
+def check_location(r):
+    if "error" in r:
+        return ["location: " + r["error"]]
+    f = []
+    cells = {k: sorted(v) for k, v in r["pixels"].get("cells", {}).items()}
+    if cells != CURSOR_LINES:
+        f.append("the location typed over is not drawn as docs/screens/location-edit.png but for "
+                 "the cursor's scan lines %r: %r" % (CURSOR_LINES, r["pixels"]))
+    if not on_screen(r["screen"], "Vantrell installation cancelled."):
+        f.append("Esc on the directory page did not cancel:\n" + "\n".join(r["screen"]))
+    return f + ["location: " + l for l in r["log"]]
+
+
 def main():
     require()
     build = dosrig.build_dir()
@@ -107,14 +128,15 @@ def main():
         if server.url is None:
             sys.exit("make web printed no URL:\n" + "".join(server.output))
         done = subprocess.run(["node", os.path.join(HERE, "drive.mjs"), node_modules(build), server.url, out,
-                               REFERENCE], capture_output=True, text=True, timeout=DRIVE_TIMEOUT)
+                               PICTURES], capture_output=True, text=True, timeout=DRIVE_TIMEOUT)
         if done.returncode != 0:
             sys.exit("drive.mjs failed:\n" + done.stdout + done.stderr)
     finally:
         server.stop()
     with open(os.path.join(out, "result.json")) as f:
         result = json.load(f)
-    failures = check_install(build, result["install"]) + check_cancel(result["cancel"])
+    failures = (check_install(build, result["install"]) + check_cancel(result["cancel"])
+                + check_location(result["location"]))
     for line in failures:
         print("FAIL " + line)
     if failures:
@@ -122,7 +144,8 @@ def main():
     i = result["install"]
     print("web page from make web: fresh install on every page (welcome page pixel-equal, %d ms "
           "after load; installed %d ms after load), files, dates, state files, exit codes, VT run; "
-          "restart and upgrade; Esc on the terms page cancels" % (i["welcome_ms"], i["installed_ms"]))
+          "restart and upgrade; Esc on the terms page cancels; the location typed over drawn as "
+          "its picture" % (i["welcome_ms"], i["installed_ms"]))
 
 
 if __name__ == "__main__":
