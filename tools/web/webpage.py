@@ -97,6 +97,12 @@ def sha256(path):
 
 
 def build(args):
+    out = args.out
+    if os.path.lexists(out):
+        # Only a page this script built is replaced.
+        if not os.path.isdir(out) or os.path.islink(out) or \
+                (os.listdir(out) and not os.path.isfile(os.path.join(out, "site.json"))):
+            fail("%s is there and is no web page folder; not replacing it" % out)
     files = release_files(args.release)
     floppy = args.floppy
     if not floppy:
@@ -116,8 +122,8 @@ def build(args):
     if missing:
         fail("missing %s (seabios from Debian; v86 from npm ci)" % ", ".join(missing))
 
-    out = args.out
-    shutil.rmtree(out, ignore_errors=True)
+    if os.path.lexists(out):
+        shutil.rmtree(out)
     os.makedirs(out)
     assets = []
     for name, path in sources:
