@@ -9,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 WEB_PORT ?= 8086
 WEB := $(BUILD)/web
 
-.PHONY: build help configure demo test deps deps-demo clean dos screens web
+.PHONY: build help configure demo test deps deps-demo clean dos screens check-layers web
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -21,6 +21,7 @@ help:
 	@echo "make deps     install every package the tests use (tools/install-deps.sh test)"
 	@echo "make dos      build the 16-bit DOS release (build/dos/)"
 	@echo "make screens  render the README's pictures into docs/screens/"
+	@echo "make check-layers  check that the libraries' symbol graph has no cycle and runs downwards"
 	@echo "make web      build the DOS release into a web page on FreeDOS and serve it on 127.0.0.1"
 	@echo "              (RELEASE=DIR another release, WEB_PORT=$(WEB_PORT), VANTRELL_FREEDOS_FLOPPY=IMAGE)"
 	@echo "make clean    remove the build folder"
@@ -51,6 +52,9 @@ clean:
 
 dos: build
 	bash tools/dos/build.sh $(BUILD)
+
+check-layers: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target check_layers
 
 screens: build
 	sh tools/screenshots.sh $(BUILD) docs/screens

@@ -5,7 +5,7 @@
 //
 //   node bench/web.mjs MODULES URL RUNS
 import {launch} from "../tools/web/browser.mjs";
-import {freshInstall, open} from "../tests/web/session.mjs";
+import {freshInstall, open} from "../tests/runs/web/session.mjs";
 
 const [modules, url, runs] = process.argv.slice(2);
 const browser = await launch(modules);

@@ -1,7 +1,7 @@
 """The web page against the QEMU rig: the same boot floppy and C: disk
 (tools/web/webpage.py makes both for either), the same installation typed
-page by page once each page has settled (tests/web/session.mjs in the
-browser, tests/dos/freedos.py under QEMU).
+page by page once each page has settled (tests/runs/web/session.mjs in the
+browser, tests/runs/dos/freedos.py under QEMU).
 
     python3 bench/web.py BUILD_DIR       (BENCH_RUNS runs of each, default 3)
 
@@ -19,7 +19,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.dirname(HERE)
 sys.dont_write_bytecode = True
-for d in (("tests", "web"), ("tests", "dos"), ("tools", "web")):
+for d in (("tests", "runs", "web"), ("tests", "runs", "dos"), ("tools", "web")):
     sys.path.insert(0, os.path.join(SRC, *d))
 import dosrig  # noqa: E402
 import freedos  # noqa: E402
