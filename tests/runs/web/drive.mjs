@@ -45,16 +45,26 @@ async function installAndUpgrade(browser) {
     return r;
 }
 
-async function cancelOnTerms(browser) {
-    const r = {log: []};
+// A machine of its own up to the terms page, the welcome page left with KEY.
+async function toTerms(browser, key, r) {
     const [page] = await open(browser, url, r.log);
     await waitFor(page, "the welcome page", welcome);
-    await page.keyboard.press("KeyX");
+    await page.keyboard.press(key);
     await waitFor(page, "the terms page", terms);
-    await type(page, "AGR");
-    await page.keyboard.press("Escape");
+    return page;
+}
+
+async function untilCancelled(page, r) {
     const s = await waitFor(page, "the prompt after the cancel", (v) => prompt(v) && anywhere(v, "cancelled"));
     r.screen = s.rows;
+}
+
+async function cancelOnTerms(browser) {
+    const r = {log: []};
+    const page = await toTerms(browser, "KeyX", r);
+    await type(page, "AGR");
+    await page.keyboard.press("Escape");
+    await untilCancelled(page, r);
     r.disk = await downloadDisk(page, out, "cancelled.img");
     await page.close();
     return r;
@@ -64,10 +74,7 @@ async function cancelOnTerms(browser) {
 // shows it, then Esc (no test) and Esc on the directory page: cancelled.
 async function editLocation(browser) {
     const r = {log: []};
-    const [page] = await open(browser, url, r.log);
-    await waitFor(page, "the welcome page", welcome);
-    await page.keyboard.press("Enter");
-    await waitFor(page, "the terms page", terms);
+    const page = await toTerms(browser, "Enter", r);
     await type(page, "AGREE\r");
     await waitFor(page, "the archive location page", location);
     await type(page, "D:\\NET\\FILES");
@@ -76,8 +83,7 @@ async function editLocation(browser) {
     await page.keyboard.press("Escape");
     await waitFor(page, "the directory page", directory);
     await page.keyboard.press("Escape");
-    const s = await waitFor(page, "the prompt after the cancel", (v) => prompt(v) && anywhere(v, "cancelled"));
-    r.screen = s.rows;
+    await untilCancelled(page, r);
     await page.close();
     return r;
 }
