@@ -26,8 +26,22 @@ function failed(text) {
     $("status").classList.add("error");
 }
 
-// Fetches one asset and counts its bytes as they come; a .gz image is
-// inflated here, so that any static host can serve it.
+// A disk image from its sector runs (tools/web/webpage.py): each run's
+// first sector and count, then its bytes, laid into a zeroed buffer.
+function image(runs, size) {
+    const disk = new Uint8Array(size);
+    const view = new DataView(runs);
+    for (let at = 0; at < runs.byteLength;) {
+        const first = view.getUint32(at, true), count = view.getUint32(at + 4, true);
+        disk.set(new Uint8Array(runs, at + 8, count * 512), first * 512);
+        at += 8 + count * 512;
+    }
+    return disk.buffer;
+}
+
+// Fetches one asset and counts its bytes as they come; a disk image is
+// inflated here, so that any static host can serve it, and the emulator's
+// code is compiled while it arrives.
 async function load(asset, counted) {
     const response = await fetch(asset.name);
     if (!response.ok) throw new Error(asset.name + ": " + response.status + " " + response.statusText);
@@ -37,8 +51,12 @@ async function load(asset, counted) {
             controller.enqueue(chunk);
         },
     }));
-    if (asset.inflated) body = body.pipeThrough(new DecompressionStream("gzip"));
-    return new Response(body).arrayBuffer();
+    if (asset.name.endsWith(".wasm")) {
+        return WebAssembly.compileStreaming(new Response(body, {headers: {"Content-Type": "application/wasm"}}));
+    }
+    if (!asset.image) return new Response(body).arrayBuffer();
+    return image(await new Response(body.pipeThrough(new DecompressionStream("gzip"))).arrayBuffer(),
+                 asset.image);
 }
 
 async function loadAll(site) {
@@ -71,11 +89,12 @@ function drawLoop(canvas) {
     let last = null;
     const frame = () => {
         const now = screen.snapshot(state.vga);
-        if (!last || now.length !== last.length || now.some((v, i) => v !== last[i])) {
-            screen.draw(state.vga, pixels);
-            context.putImageData(image, 0, 0);
-            last = now;
+        const rows = screen.draw(now, last, pixels);
+        if (rows) {
+            const top = rows[0] * screen.CELL_HEIGHT;
+            context.putImageData(image, 0, 0, 0, top, screen.WIDTH, (rows[1] + 1) * screen.CELL_HEIGHT - top);
         }
+        last = now;
         requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
@@ -120,15 +139,15 @@ async function start() {
     say("Loading the emulator, the BIOS and the disks…");
     const files = await loadAll(site);
     performance.mark("vantrell-loaded");
-    state.disk = files["c.img.gz"];
+    state.disk = files["c.runs.gz"];
     const wasm = files["v86.wasm"];
     const emulator = new V86({
-        wasm_fn: async (imports) => (await WebAssembly.instantiate(wasm, imports)).instance.exports,
+        wasm_fn: async (imports) => (await WebAssembly.instantiate(wasm, imports)).exports,
         memory_size: MEMORY,
         vga_memory_size: VGA_MEMORY,
         bios: {buffer: files["bios.bin"]},
         vga_bios: {buffer: files["vgabios.bin"]},
-        fda: {buffer: files["freedos.img.gz"]},
+        fda: {buffer: files["freedos.runs.gz"]},
         hda: {buffer: state.disk},
         autostart: true,
         disable_mouse: true,

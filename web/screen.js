@@ -43,60 +43,79 @@ function cursor(vga) {
             last: Math.min(end, CELL_HEIGHT - 1)};
 }
 
-// The screen's state in one array: cells and attributes, cursor, palette,
-// fonts. Equal arrays draw equal pictures.
+// The screen's state in one array: cells and attributes, the cursor, then
+// what every cell depends on (font selection, mode, palette, both fonts).
+// draw() reads nothing else, so equal arrays draw equal pictures.
+const CELL_WORDS = COLS * ROWS / 2;                  // two bytes a cell
+const CURSOR = CELL_WORDS, SELECT = CURSOR + 1, GRAPHICAL = CURSOR + 2, PALETTE = CURSOR + 4;
+const FONT_A = PALETTE + 16, FONT_B = FONT_A + 2048; // words: 8 KB a font block
+const SNAPSHOT_WORDS = FONT_B + 2048;
+const HIDDEN = 0xFFFFFFFF;
+
 export function snapshot(vga) {
-    const cells = COLS * ROWS * 2, words = cells / 4;
     const base = vga.start_address << 1;
     const [blockA, blockB] = fontBlocks(vga);
-    const out = new Uint32Array(words + 4 + 16 + 2 * 2048);
+    const out = new Uint32Array(SNAPSHOT_WORDS);
     const bytes = new Uint8Array(out.buffer);
-    bytes.set(vga.vga_memory.subarray(base, base + cells));
+    bytes.set(vga.vga_memory.subarray(base, base + CELL_WORDS * 2 * 2));
     const c = cursor(vga);
-    out[words] = c ? c.row << 24 | c.col << 16 | c.first << 8 | c.last : 0xFFFFFFFF;
-    out[words + 1] = vga.character_map_select;
-    out[words + 2] = vga.graphical_mode ? 1 : 0;
-    for (let i = 0; i < 16; i++) out[words + 4 + i] = rgba(vga, i);
-    bytes.set(vga.plane2.subarray(blockA, blockA + 8192), (words + 20) * 4);
-    bytes.set(vga.plane2.subarray(blockB, blockB + 8192), (words + 20) * 4 + 8192);
+    out[CURSOR] = c ? c.row << 24 | c.col << 16 | c.first << 8 | c.last : HIDDEN;
+    out[SELECT] = blockA !== blockB ? 1 : 0;
+    out[GRAPHICAL] = vga.graphical_mode ? 1 : 0;
+    for (let i = 0; i < 16; i++) out[PALETTE + i] = rgba(vga, i);
+    bytes.set(vga.plane2.subarray(blockA, blockA + 8192), FONT_A * 4);
+    bytes.set(vga.plane2.subarray(blockB, blockB + 8192), FONT_B * 4);
     return out;
 }
 
-// Draws the screen into pixels, a Uint32Array of WIDTH x HEIGHT.
-export function draw(vga, pixels) {
-    if (vga.graphical_mode) {
-        pixels.fill(0xFF000000);
-        return;
+function drawCell(now, pixels, row, col) {
+    const bytes = new Uint8Array(now.buffer);
+    const at = (row * COLS + col) * 2;
+    const code = bytes[at], attr = bytes[at + 1];
+    // With two fonts, attribute bit 3 picks the font instead of brightness.
+    const twoFonts = now[SELECT] === 1;
+    const glyph = (!twoFonts || attr & 8 ? FONT_A : FONT_B) * 4 + code * GLYPH_BYTES;
+    const fg = now[PALETTE + (twoFonts ? attr & 7 : attr & 15)], bg = now[PALETTE + (attr >> 4 & 7)];
+    const lineGraphics = code >= 0xC0 && code <= 0xDF;
+    const c = now[CURSOR];
+    const isCursor = c !== HIDDEN && c >>> 24 === row && (c >> 16 & 255) === col;
+    let p = row * CELL_HEIGHT * WIDTH + col * CELL_WIDTH;
+    for (let y = 0; y < CELL_HEIGHT; y++, p += WIDTH) {
+        if (isCursor && y >= (c >> 8 & 255) && y <= (c & 255)) {
+            pixels.fill(fg, p, p + CELL_WIDTH);
+            continue;
+        }
+        const bits = bytes[glyph + y];
+        for (let x = 0; x < 8; x++) pixels[p + x] = bits & 0x80 >> x ? fg : bg;
+        pixels[p + 8] = lineGraphics && bits & 1 ? fg : bg;
     }
-    const memory = vga.vga_memory, font = vga.plane2;
-    const base = vga.start_address << 1;
-    const [blockA, blockB] = fontBlocks(vga);
-    const twoFonts = blockA !== blockB;
-    const colours = [];
-    for (let i = 0; i < 16; i++) colours.push(rgba(vga, i));
-    const shown = cursor(vga);
-    for (let row = 0; row < ROWS; row++) {
-        for (let col = 0; col < COLS; col++) {
-            const at = base + (row * COLS + col) * 2;
-            const code = memory[at], attr = memory[at + 1];
-            // With two fonts, attribute bit 3 picks the font instead of brightness.
-            const block = !twoFonts || attr & 8 ? blockA : blockB;
-            const fg = colours[twoFonts ? attr & 7 : attr & 15], bg = colours[attr >> 4 & 7];
-            const lineGraphics = code >= 0xC0 && code <= 0xDF;
-            const glyph = block + code * GLYPH_BYTES;
-            const isCursor = shown && shown.row === row && shown.col === col;
-            let p = row * CELL_HEIGHT * WIDTH + col * CELL_WIDTH;
-            for (let y = 0; y < CELL_HEIGHT; y++, p += WIDTH) {
-                if (isCursor && y >= shown.first && y <= shown.last) {
-                    pixels.fill(fg, p, p + CELL_WIDTH);
-                    continue;
-                }
-                const bits = font[glyph + y];
-                for (let x = 0; x < 8; x++) pixels[p + x] = bits & 0x80 >> x ? fg : bg;
-                pixels[p + 8] = lineGraphics && bits & 1 ? fg : bg;
-            }
+}
+
+// Draws the snapshot NOW into pixels (a Uint32Array of WIDTH x HEIGHT) that
+// hold the picture of LAST (or null): only the cells that changed. Returns
+// the rows drawn as [first, last], or null when nothing changed.
+export function draw(now, last, pixels) {
+    let whole = !last;
+    for (let i = SELECT; !whole && i < SNAPSHOT_WORDS; i++) whole = now[i] !== last[i];
+    if (now[GRAPHICAL]) {
+        if (whole) pixels.fill(0xFF000000);
+        return whole ? [0, ROWS - 1] : null;
+    }
+    const cells = new Uint16Array(now.buffer, 0, COLS * ROWS);
+    const before = last && new Uint16Array(last.buffer, 0, COLS * ROWS);
+    const moved = !whole && now[CURSOR] !== last[CURSOR];
+    const cursorCell = (c) => (c === HIDDEN ? -1 : (c >>> 24) * COLS + (c >> 16 & 255));
+    let first = ROWS, lastRow = -1;
+    for (let i = 0; i < COLS * ROWS; i++) {
+        if (whole || cells[i] !== before[i]
+            || moved && (i === cursorCell(now[CURSOR]) || i === cursorCell(last[CURSOR]))) {
+            const row = Math.floor(i / COLS);
+            drawCell(now, pixels, row, i % COLS);
+            first = Math.min(first, row);
+            lastRow = Math.max(lastRow, row);
         }
     }
+    return lastRow < 0 ? null : [first, lastRow];
 }
 
 // The rows as text (code page 437 as Unicode), for the page's own checks

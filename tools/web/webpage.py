@@ -16,6 +16,7 @@ import hashlib
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -26,7 +27,7 @@ sys.path.insert(0, os.path.join(SRC, "tools", "dos"))
 import fatdisk  # noqa: E402
 
 RELEASE_FILES = ("VE170DO.EXE", "VE170DO.ZIP")
-DISK_MBYTES = 32
+DISK_MBYTES = 16         # FAT16; the page inflates every byte of it, so no more than needed
 SEABIOS = "/usr/share/seabios"
 BIOS_FILES = {"bios.bin": "bios.bin", "vgabios.bin": "vgabios-stdvga.bin"}
 V86_FILES = ("libv86.js", "v86.wasm")
@@ -83,6 +84,33 @@ def hard_disk(files, work):
     return disk
 
 
+SECTOR = 512
+
+
+def sector_runs(src, dst):
+    """A disk image as its runs of sectors that are not all zeros, gzipped:
+    for each run its first sector and its count (32-bit little-endian),
+    then its bytes. The page lays them into a zeroed buffer of the image's
+    size, so that it never inflates the empty rest of a disk."""
+    with open(src, "rb") as f:
+        data = f.read()
+    if len(data) % SECTOR:
+        fail("%s is no whole number of sectors" % src)
+    zero = bytes(SECTOR)
+    out = []
+    first = None
+    for n in range(len(data) // SECTOR + 1):
+        empty = n * SECTOR >= len(data) or data[n * SECTOR:(n + 1) * SECTOR] == zero
+        if first is None and not empty:
+            first = n
+        elif first is not None and empty:
+            out.append(struct.pack("<II", first, n - first) + data[first * SECTOR:n * SECTOR])
+            first = None
+    with open(dst, "wb") as f:
+        f.write(gzip.compress(b"".join(out), 9, mtime=0))
+    return len(data), os.path.getsize(dst)
+
+
 def gzipped(src, dst):
     with open(src, "rb") as f:
         data = f.read()
@@ -137,10 +165,10 @@ def build(args):
         # libv86.js comes by its script element, before the page's script runs.
         assets.append({"name": name, "bytes": size, "gzip": packed, "fetch": not name.endswith(".js")})
     with tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(out))) as work:
-        for name, path in (("freedos.img", boot_floppy(floppy, work)), ("c.img", hard_disk(files, work).path)):
-            size, packed = gzipped(path, os.path.join(out, name + ".gz"))
+        for name, path in (("freedos", boot_floppy(floppy, work)), ("c", hard_disk(files, work).path)):
+            size, packed = sector_runs(path, os.path.join(out, name + ".runs.gz"))
             # The page inflates these itself: any static host serves them.
-            assets.append({"name": name + ".gz", "bytes": packed, "inflated": size})
+            assets.append({"name": name + ".runs.gz", "bytes": packed, "image": size})
     notice_path = os.path.join(os.path.dirname(os.path.abspath(floppy)), "NOTICE.md")
     notice = None
     if os.path.isfile(notice_path):
