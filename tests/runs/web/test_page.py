@@ -66,8 +66,10 @@ def check_install(build, r):
         f.append("pages reached: %r" % r["pages"])
     if r["pixels"].get("differing") != 0:
         f.append("the welcome page is not drawn as docs/screens/welcome.png: %r" % r["pixels"])
-    if not r["notice"].startswith("# freedos144.img"):
-        f.append("the page shows no FreeDOS notice: %r" % r["notice"][:80])
+    floppy = fatdisk.find_floppy(SRC)[0]
+    notice = os.path.join(os.path.dirname(floppy), "NOTICE.md")
+    if os.path.isfile(notice) and r["notice"] != dosrig.read(notice).decode("utf-8", "replace"):
+        f.append("the page does not show the floppy's NOTICE.md: %r" % r["notice"][:80])
     fresh = fatdisk.Fat(r["fresh_disk"], fatdisk.PART_START * 512)
     if exit_code(fresh) != "0":
         f.append("fresh install: exit code %r" % exit_code(fresh))
