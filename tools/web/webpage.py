@@ -23,6 +23,7 @@ import tempfile
 import time
 
 SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.dont_write_bytecode = True   # keep the source tree clean
 sys.path.insert(0, os.path.join(SRC, "tools", "dos"))
 import fatdisk  # noqa: E402
 
