@@ -1,7 +1,8 @@
 """The rig of the FreeDOS tests: the DOS release on a real DOS kernel under
 QEMU. A copy of a FreeDOS boot floppy with our AUTOEXEC.BAT, FAT hard-disk
 images made with mkfs.fat and filled with mtools (read back by our own FAT
-reader, for the dates and attributes of the raw directory entries), QEMU
+reader, for the dates and attributes of the raw directory entries: both in
+tools/dos/fatdisk.py, which the web page's disks share), QEMU
 driven over QMP (keys with send-key, the text screen with pmemsave), and the
 VM ended from inside through the isa-debug-exit port. Exit codes travel in
 files the batch writes; QEMU never outlives the test that started it."""
@@ -13,8 +14,8 @@ import shutil
 import signal
 import struct
 import subprocess
-import threading
 import sys
+import threading
 import time
 
 import dosrig
