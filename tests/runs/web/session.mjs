@@ -15,7 +15,9 @@ function keysOf(text) {
         if (/[a-z]/.test(c)) return "Key" + c.toUpperCase();
         if (/[A-Z]/.test(c)) return "Shift+Key" + c;
         if (/[0-9]/.test(c)) return "Digit" + c;
-        return {":": "Shift+Semicolon", "\\": "Backslash", ".": "Period", " ": "Space", "\r": "Enter"}[c];
+        const key = {":": "Shift+Semicolon", "\\": "Backslash", ".": "Period", " ": "Space", "\r": "Enter"}[c];
+        if (!key) throw new Error(`no key for ${JSON.stringify(c)}`);
+        return key;
     });
 }
 
