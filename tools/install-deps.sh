@@ -5,22 +5,18 @@
 #   install-deps.sh [demo|test]    default: test
 #
 #   demo   building and running the demo: tools/demo-packages.txt
-#   test   everything the test suite uses: the demo's packages and
-#          tools/test-packages.txt, tools/dos/ci-packages.txt (the DOS tests),
-#          tools/fuzz-packages.txt (the fuzzing runs) and tools/web-packages.txt
-#          (make web and its browser tests)
+#   test   everything the suite uses: the demo's list, tools/test-packages.txt,
+#          tools/dos/ci-packages.txt, tools/fuzz-packages.txt, tools/web-packages.txt
 #
 # A list names one package per line (# starts a comment). @CLANG@ stands for
 # the major version of the clang on the machine, or of the one apt would install.
-# A name that an installed package provides counts as installed (npm, say,
-# which another vendor's nodejs package carries).
 set -e
 self=$(cd "$(dirname "$0")" && pwd)/${0##*/}
 cd "$(dirname "$self")/.."
 case ${1:-test} in
     demo) lists="tools/demo-packages.txt" ;;
     test) lists="tools/demo-packages.txt tools/test-packages.txt tools/dos/ci-packages.txt tools/fuzz-packages.txt tools/web-packages.txt" ;;
-    -h|--help) sed -n '2,16s/^# \{0,1\}//p' "$self"; exit 0 ;;
+    -h|--help) sed -n '2,13s/^# \{0,1\}//p' "$self"; exit 0 ;;
     *) echo "install-deps.sh: unknown task $1 (demo or test)" >&2; exit 2 ;;
 esac
 
@@ -57,7 +53,8 @@ resolve() {
     done
 }
 
-# The names the installed packages provide, one a line.
+# The names the installed packages provide, one a line: such a name counts
+# as installed (npm, say, which another vendor's nodejs package carries).
 provided() {
     dpkg-query -W -f '${Provides}\n' 2>/dev/null | tr ',' '\n' | sed 's/(.*//; s/^ *//; s/ *$//'
 }
