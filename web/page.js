@@ -161,7 +161,7 @@ async function start() {
         state.started = true;
         $("loading").hidden = true;
         for (const b of document.querySelectorAll("#controls button")) b.disabled = false;
-        say("FreeDOS is booting; AUTOEXEC.BAT starts C:\\DOWNLOAD\\VE170DO.EXE.");
+        say("The PC is running: FreeDOS boots from A:, and its AUTOEXEC.BAT starts C:\\DOWNLOAD\\VE170DO.EXE.");
         drawLoop($("screen"));
     });
 }
