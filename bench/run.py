@@ -15,7 +15,12 @@ import time
 
 import ptyrun
 
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import cli  # noqa: E402
+
+_cli = cli.parser(__doc__, "run.py")
+_cli.add_argument("build", metavar="BUILD_DIR", nargs="?", default="build")
+BUILD = os.path.abspath(_cli.parse_args().build)
 SAMPLE = os.path.join(BUILD, "sample")
 RELEASE = os.path.join(SAMPLE, "VE170DO.EXE")
 ARCHIVE = os.path.join(SAMPLE, "VE170DO.ZIP")

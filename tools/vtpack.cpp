@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "release/layout.h"
+#include "tools/cli.h"
+#include "tools/json.h"
 #include "tools/toolfile.h"
 
 namespace {
@@ -199,7 +201,7 @@ bool ReadHead(const std::string& path, std::vector<uint8_t>& head, int64_t& leng
     return true;
 }
 
-int Inspect(const std::string& path) {
+int Inspect(const std::string& path, bool json) {
     std::vector<uint8_t> head;
     int64_t length = 0;
     std::string error;
@@ -209,19 +211,6 @@ int Inspect(const std::string& path) {
 
     int imageEnd = DirectoryOffset;
     while (imageEnd > 0 && head[imageEnd - 1] == 0) --imageEnd;
-
-    printf("release file          %s\n", path.c_str());
-    printf("file length           %lld\n", static_cast<long long>(length));
-    printf("image (nonzero head)  %d bytes\n", imageEnd);
-    printf("DirectoryOffset       %d\n", DirectoryOffset);
-    printf("DirectoryKeyDistance  %u\n", DirectoryKeyDistance);
-    printf("EntryKeyStride        %u\n", EntryKeyStride);
-    printf("directory total       %d\n\n", total);
-    printf("entry  name          size        offset      key\n");
-    for (int i = 1; i <= EntryCount; ++i)
-        printf("%5d  %-12s  %10d  %10d  %02Xh\n", i,
-               SlotName(dir + DirNamesField + NameSlotSize * (i - 1)).c_str(), DirSize(head.data(), i),
-               DirOffset(head.data(), i), EntryKeyOf(head.data(), i));
 
     bool chained = true;
     for (int i = 1; i < EntryCount && chained; ++i)
@@ -242,11 +231,44 @@ int Inspect(const std::string& path) {
         {"the names are the installer's PayloadNames", named},
     };
     bool all = true;
-    printf("\n");
-    for (const auto& r : rules) {
-        printf("%-7s %s\n", r.holds ? "ok" : "FAILED", r.rule);
-        all = all && r.holds;
+    for (const auto& r : rules) all = all && r.holds;
+
+    if (json) {
+        printf("{\"release\": %s, \"length\": %lld, \"image_bytes\": %d, \"directory_offset\": %d, "
+               "\"directory_key_distance\": %u, \"entry_key_stride\": %u, \"directory_total\": %d, "
+               "\"entries\": [",
+               JsonString(path).c_str(), static_cast<long long>(length), imageEnd, DirectoryOffset,
+               DirectoryKeyDistance, EntryKeyStride, total);
+        for (int i = 1; i <= EntryCount; ++i)
+            printf("%s{\"entry\": %d, \"name\": %s, \"size\": %d, \"offset\": %d, \"key\": %u}",
+                   i > 1 ? ", " : "", i,
+                   JsonString(SlotName(dir + DirNamesField + NameSlotSize * (i - 1))).c_str(),
+                   DirSize(head.data(), i), DirOffset(head.data(), i), EntryKeyOf(head.data(), i));
+        printf("], \"rules\": [");
+        bool first = true;
+        for (const auto& r : rules) {
+            printf("%s{\"rule\": %s, \"holds\": %s}", first ? "" : ", ", JsonString(r.rule).c_str(),
+                   JsonBool(r.holds));
+            first = false;
+        }
+        printf("], \"well_formed\": %s}\n", JsonBool(all));
+        return all ? 0 : 1;
     }
+
+    printf("release file          %s\n", path.c_str());
+    printf("file length           %lld\n", static_cast<long long>(length));
+    printf("image (nonzero head)  %d bytes\n", imageEnd);
+    printf("DirectoryOffset       %d\n", DirectoryOffset);
+    printf("DirectoryKeyDistance  %u\n", DirectoryKeyDistance);
+    printf("EntryKeyStride        %u\n", EntryKeyStride);
+    printf("directory total       %d\n\n", total);
+    printf("entry  name          size        offset      key\n");
+    for (int i = 1; i <= EntryCount; ++i)
+        printf("%5d  %-12s  %10d  %10d  %02Xh\n", i,
+               SlotName(dir + DirNamesField + NameSlotSize * (i - 1)).c_str(), DirSize(head.data(), i),
+               DirOffset(head.data(), i), EntryKeyOf(head.data(), i));
+    printf("\n");
+    for (const auto& r : rules) printf("%-7s %s\n", r.holds ? "ok" : "FAILED", r.rule);
     return all ? 0 : 1;
 }
 
@@ -289,33 +311,57 @@ int Extract(const std::string& path, const std::string& folder) {
     return error.empty() ? 0 : Fail(error);
 }
 
-int Usage(FILE* to = stderr) {
+void Usage(FILE* to) {
     fprintf(to,
             "usage: vtpack pack IMAGE OUT FILE1 ... FILE%d\n"
-            "       vtpack inspect FILE\n"
-            "       vtpack extract FILE DIR\n"
+            "       vtpack inspect [--json] RELEASE\n"
+            "       vtpack extract RELEASE DIR\n"
             "       vtpack names\n"
-            "FILE1 ... FILE%d are the package files in entry order (see 'vtpack names').\n",
+            "Builds a release file from the installer image and the package files, and\n"
+            "reads one back. FILE1 ... FILE%d are the package files in entry order (see\n"
+            "'vtpack names'). inspect prints the directory and checks its layout (exit 0\n"
+            "when well-formed); --json prints it as one JSON object (see the README).\n"
+            "  --help     print this help and exit\n"
+            "  --version  print the version and exit\n",
             EntryCount, EntryCount);
-    return to == stdout ? 0 : 2;
 }
+
+// Each command with the count of operands it takes, and whether it has a JSON form.
+struct Command {
+    const char* name;
+    int least, most;
+    bool json;
+};
+const Command Commands[] = {
+    {"pack", 2 + EntryCount, 2 + EntryCount, false},
+    {"inspect", 1, 1, true},
+    {"extract", 2, 2, false},
+    {"names", 0, 0, false},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (AsksForHelp(argc, argv)) return Usage(stdout);
-    if (argc < 2) return Usage();
+    static const char* const flags[] = {"--json", nullptr};
+    const CliTool tool = {"vtpack", Usage, flags, 0};
+    unsigned given = 0;
+    const int operands = CliParse(&tool, argc, argv, &given) - 1;
+    if (operands < 0) return CliMisuse("vtpack", "missing command");
     const std::string command = argv[1];
-    if (command == "pack" && argc == 4 + EntryCount) return Pack(argv[2], argv[3], argv + 4);
-    if (command == "pack") {
-        fprintf(stderr, "vtpack: pack needs IMAGE, OUT and exactly %d package files\n", EntryCount);
-        return Usage();
-    }
-    if (command == "inspect" && argc == 3) return Inspect(argv[2]);
-    if (command == "extract" && argc == 4) return Extract(argv[2], argv[3]);
-    if (command == "names" && argc == 2) {
-        for (int i = 1; i <= EntryCount; ++i) printf("%s\n", PlainName(i).c_str());
-        return 0;
-    }
-    return Usage();
+    const Command* c = nullptr;
+    for (const Command& each : Commands)
+        if (command == each.name) c = &each;
+    if (!c) return CliMisuse("vtpack", "unknown command '%s'", argv[1]);
+    const bool json = given & 1;
+    if (json && !c->json) return CliMisuse("vtpack", "%s has no --json form", c->name);
+    if (command == "pack" && operands != c->least)
+        return CliMisuse("vtpack", "pack needs IMAGE, OUT and exactly %d package files", EntryCount);
+    if (operands < c->least) return CliMisuse("vtpack", "%s: missing operand", c->name);
+    if (operands > c->most) return CliMisuse("vtpack", "%s: extra operand '%s'", c->name, argv[2 + c->most]);
+    char** args = argv + 2;
+    if (command == "pack") return Pack(args[0], args[1], args + 2);
+    if (command == "inspect") return Inspect(args[0], json);
+    if (command == "extract") return Extract(args[0], args[1]);
+    for (int i = 1; i <= EntryCount; ++i) printf("%s\n", PlainName(i).c_str());
+    return 0;
 }
