@@ -18,6 +18,7 @@
 
 #include "release/layout.h"
 #include "tools/cli.h"
+#include "tools/installer_checks.h"
 #include "tools/json.h"
 #include "tools/toolfile.h"
 
@@ -311,16 +312,185 @@ int Extract(const std::string& path, const std::string& folder) {
     return error.empty() ? 0 : Fail(error);
 }
 
+// The CRC-32 of ZIP and gzip (reflected, polynomial EDB88320h).
+uint32_t Crc32(uint32_t crc, const uint8_t* p, size_t n) {
+    static uint32_t table[256];
+    if (!table[1])
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+    crc = ~crc;
+    while (n--) crc = table[(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+// The first rule of the layout that the directory breaks, in words; empty when it holds.
+std::string LayoutFault(const uint8_t* head, int64_t length) {
+    const int32_t total = GetLong(head + DirectoryOffset + DirTotalField);
+    if (total != length)
+        return "its directory gives a total of " + std::to_string(total) + " bytes, the file has " +
+               std::to_string(length);
+    int64_t at = HeadLength;
+    for (int i = 1; i <= EntryCount; ++i) {
+        const std::string entry = "entry " + std::to_string(i) + " (" + PlainName(i) + ")";
+        if (DirOffset(head, i) != at)
+            return entry + " starts at " + std::to_string(DirOffset(head, i)) + ", not at " +
+                   std::to_string(at) + (i == 1 ? ", the end of the head" : ", where the one before ends");
+        if (DirSize(head, i) < 0) return entry + " has a negative size";
+        at += DirSize(head, i);
+    }
+    if (at != total)
+        return "the last entry ends at " + std::to_string(at) + ", not at the total " + std::to_string(total);
+    return "";
+}
+
+// Why the installer refuses the release, in more words than its own line.
+std::string RefusalReason(const std::string& path, ReleaseVerdict verdict) {
+    std::vector<uint8_t> head;
+    int64_t length = 0;
+    std::string error;
+    switch (verdict) {
+    case ReleaseVerdict::Valid: return "";
+    case ReleaseVerdict::NotShortName: return "DOS gives a program only 8.3 names: rename it (e.g. VE170DO.EXE)";
+    case ReleaseVerdict::Unopenable: return "the installer opens it for reading and writing, and cannot";
+    default: break;
+    }
+    if (!ReadHead(path, head, length, error)) return error;
+    const std::string fault = LayoutFault(head.data(), length);
+    return fault.empty() ? "the installer cannot find it by a directory search" : fault;
+}
+
+std::string DosDate(bool iso) {
+    char text[32];
+    snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", 1980 + (ReleaseDateWord >> 9),
+             (ReleaseDateWord >> 5) & 15, ReleaseDateWord & 31, iso ? 'T' : ' ', ReleaseTimeWord >> 11,
+             (ReleaseTimeWord >> 5) & 63, (ReleaseTimeWord & 31) * 2);
+    return text;
+}
+
+struct Listed {
+    int entry;
+    std::string name;
+    int32_t size;
+    uint32_t crc;
+};
+
+// Every entry as the installer writes it: its name, its size and the CRC-32 of its bytes.
+bool ListEntries(const std::string& path, std::vector<Listed>& out, std::string& error) {
+    std::vector<uint8_t> head;
+    int64_t length = 0;
+    if (!ReadHead(path, head, length, error)) return false;
+    int fd;
+    if (!OpenInput(path, fd, error)) return false;
+    std::vector<uint8_t> chunk(1 << 16);
+    for (int i = 1; i <= EntryCount && error.empty(); ++i) {
+        const uint8_t key = EntryKeyOf(head.data(), i);
+        Listed item = {i, PlainName(i), DirSize(head.data(), i), 0};
+        int64_t at = DirOffset(head.data(), i), left = item.size;
+        while (left > 0) {
+            size_t want = left < static_cast<int64_t>(chunk.size()) ? static_cast<size_t>(left) : chunk.size();
+            ssize_t n = pread(fd, chunk.data(), want, at);
+            if (n <= 0) {
+                error = "cannot read " + path;
+                break;
+            }
+            for (ssize_t k = 0; k < n; ++k) chunk[k] ^= key;
+            item.crc = Crc32(item.crc, chunk.data(), static_cast<size_t>(n));
+            at += n;
+            left -= n;
+        }
+        out.push_back(item);
+    }
+    close(fd);
+    return error.empty();
+}
+
+// One check's result as JSON: the installer's line and the reason for a refusal.
+std::string JsonVerdict(const std::string& path, bool holds, const std::string& line,
+                        const std::string& reason) {
+    return "\"path\": " + JsonString(path) + ", \"ok\": " + JsonBool(holds) + ", \"line\": " +
+           JsonString(line) + ", \"reason\": " + JsonString(reason);
+}
+
+int List(const std::string& path, bool json) {
+    std::string line, error;
+    const ReleaseVerdict verdict = CheckReleaseAsInstaller(path, line);
+    std::vector<Listed> entries;
+    std::string reason = RefusalReason(path, verdict);
+    if (verdict == ReleaseVerdict::Valid && !ListEntries(path, entries, error)) reason = error;
+    const bool listed = reason.empty();
+    if (!listed) entries.clear();
+    int64_t sum = 0;
+    for (const Listed& e : entries) sum += e.size;
+    if (json) {
+        printf("{%s, \"entries\": [", JsonVerdict(path, listed, line, reason).c_str());
+        for (const Listed& e : entries)
+            printf("%s{\"entry\": %d, \"name\": %s, \"size\": %d, \"date\": %s, \"crc32\": \"%08x\"}",
+                   e.entry > 1 ? ", " : "", e.entry, JsonString(e.name).c_str(), e.size,
+                   JsonString(DosDate(true)).c_str(), e.crc);
+        printf("], \"total_size\": %lld}\n", static_cast<long long>(sum));
+    } else if (listed) {
+        printf("      Size  Date and time        CRC-32    Name\n");
+        printf("----------  -------------------  --------  ------------\n");
+        for (const Listed& e : entries)
+            printf("%10d  %s  %08x  %s\n", e.size, DosDate(false).c_str(), e.crc, e.name.c_str());
+        printf("----------                                 ------------\n");
+        printf("%10lld                                 %d files\n", static_cast<long long>(sum), EntryCount);
+    }
+    if (listed) return 0;
+    fprintf(stderr, "vtpack: %s: %s%s%s\n", path.c_str(), line.c_str(), line.empty() ? "" : ": ", reason.c_str());
+    return 1;
+}
+
+int Check(const std::string& release, const std::string& named, bool json) {
+    std::string line;
+    const ReleaseVerdict verdict = CheckReleaseAsInstaller(release, line);
+    const std::string reason = RefusalReason(release, verdict);
+    const bool valid = verdict == ReleaseVerdict::Valid;
+    const std::string archive = named.empty() ? ArchiveBeside(release) : named;
+    const bool passes = !archive.empty() && ArchivePassesAsInstaller(archive);
+    const std::string failed = "The release has FAILED the integrity test";
+    struct stat st;
+    const std::string archiveReason =
+        passes || archive.empty()          ? ""
+        : stat(archive.c_str(), &st) != 0  ? std::string("cannot be read: ") + strerror(errno)
+        : !S_ISREG(st.st_mode)             ? "is " + KindOf(st.st_mode) + ", not a file"
+                                           : "its integrity stamp does not match its bytes (vtstamp verify shows the lanes)";
+    if (json) {
+        printf("{\"release\": {%s}, \"archive\": ", JsonVerdict(release, valid, line, reason).c_str());
+        if (archive.empty()) printf("null");
+        else printf("{%s, \"beside\": %s}", JsonVerdict(archive, passes, passes ? "" : failed, archiveReason).c_str(),
+                    JsonBool(named.empty()));
+        printf(", \"ok\": %s}\n", JsonBool(valid && (archive.empty() || passes)));
+    } else {
+        printf("release  %s  %s\n", release.c_str(), valid ? "valid" : line.c_str());
+        if (!archive.empty())
+            printf("archive  %s  %s\n", archive.c_str(), passes ? "passes the integrity test" : "FAILED the integrity test");
+    }
+    if (!valid) fprintf(stderr, "vtpack: %s: %s: %s\n", release.c_str(), line.c_str(), reason.c_str());
+    if (!archive.empty() && !passes)
+        fprintf(stderr, "vtpack: %s: %s: %s\n", archive.c_str(), failed.c_str(), archiveReason.c_str());
+    return valid && (archive.empty() || passes) ? 0 : 1;
+}
+
 void Usage(FILE* to) {
     fprintf(to,
             "usage: vtpack pack IMAGE OUT FILE1 ... FILE%d\n"
             "       vtpack inspect [--json] RELEASE\n"
             "       vtpack extract RELEASE DIR\n"
             "       vtpack names\n"
+            "       vtpack list [--json] RELEASE\n"
+            "       vtpack check [--json] RELEASE [ARCHIVE]\n"
             "Builds a release file from the installer image and the package files, and\n"
             "reads one back. FILE1 ... FILE%d are the package files in entry order (see\n"
             "'vtpack names'). inspect prints the directory and checks its layout (exit 0\n"
-            "when well-formed); --json prints it as one JSON object (see the README).\n"
+            "when well-formed). list prints each file the installer would write: size,\n"
+            "date, CRC-32 and name, in entry order. check runs the installer's own checks\n"
+            "of the release file and of the archive's integrity stamp (the archive named,\n"
+            "or VE170DO.ZIP beside the release): exit 0 when they hold, 1 with the reason\n"
+            "on standard error otherwise. --json prints one JSON object (see vtpack(1)).\n"
             "  --help     print this help and exit\n"
             "  --version  print the version and exit\n",
             EntryCount, EntryCount);
@@ -337,6 +507,8 @@ const Command Commands[] = {
     {"inspect", 1, 1, true},
     {"extract", 2, 2, false},
     {"names", 0, 0, false},
+    {"list", 1, 1, true},
+    {"check", 1, 2, true},
 };
 
 }  // namespace
@@ -362,6 +534,8 @@ int main(int argc, char** argv) {
     if (command == "pack") return Pack(args[0], args[1], args + 2);
     if (command == "inspect") return Inspect(args[0], json);
     if (command == "extract") return Extract(args[0], args[1]);
+    if (command == "list") return List(args[0], json);
+    if (command == "check") return Check(args[0], operands == 2 ? args[1] : "", json);
     for (int i = 1; i <= EntryCount; ++i) printf("%s\n", PlainName(i).c_str());
     return 0;
 }
