@@ -2,10 +2,11 @@
 # A bare `make` only builds; `make demo` and `make test` first install what
 # they need (tools/install-deps.sh, as root) or name what is missing.
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: build help configure demo test deps deps-demo clean dos screens
+.PHONY: build help configure demo test deps deps-demo clean dos screens install
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -17,6 +18,8 @@ help:
 	@echo "make deps     install every package the tests use (tools/install-deps.sh test)"
 	@echo "make dos      build the 16-bit DOS release (build/dos/)"
 	@echo "make screens  render the README's pictures into docs/screens/"
+	@echo "make install  install vtpack, vtstamp, vtsample, vtcmd and their manual pages"
+	@echo "              into PREFIX=$(PREFIX) (bin/, share/man/man1/), below DESTDIR when set"
 	@echo "make clean    remove the build folder"
 	@echo "BUILD=$(BUILD) (build folder), JOBS=$(JOBS) (parallel jobs)"
 
@@ -39,6 +42,11 @@ demo: deps-demo
 test: deps
 	@$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Only the tools are built for it; DESTDIR goes before PREFIX (staged installs).
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vtpack vtstamp vtsample vtcmd
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD)
