@@ -17,6 +17,7 @@
 #include "platform/host/host.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/presenter.h"
+#include "platform/host/termkind.h"
 #include "platform/host/terminal.h"
 #include "platform/host/video.h"
 #include "platform/keyring.h"
@@ -45,6 +46,7 @@ bool Finished, Suspended, RawBeforeSuspend;
 bool TooSmall;
 volatile sig_atomic_t Holding;   // a page is shown: claimed, no child program, not finished
 bool ShownMono;
+uint8_t Kind;          // what TERM can do
 Presenter Shown;
 char Frame[FrameMax];
 char Echo[512];
@@ -82,6 +84,13 @@ void WriteAll(int fd, const char* p, size_t n) {
 char* Put(char* o, const char* z) {
     while (*z) *o++ = *z++;
     return o;
+}
+
+// A glyph of a plain line: UTF-8, or its ASCII look outside a UTF-8 locale.
+uint8_t PlainGlyph(uint8_t ch, char* out) {
+    if (Shown.charset == CharsetUtf8) return Cp437ToUtf8(ch, out);
+    *out = static_cast<char>(Cp437SevenBit(ch, false));
+    return 1;
 }
 
 void EchoFlush() {
@@ -414,7 +423,9 @@ void HostTerminalStart() {
     } else {
         ShowFd = -1;
     }
-    if (EnvSet("NO_COLOR", nullptr) || EnvSet("VANTRELL_MONO", "1")) {
+    Kind = TerminalKindOf(getenv("TERM"));
+    Shown.charset = LocaleIsUtf8() ? CharsetUtf8 : Kind & TermDecGraphics ? CharsetDec : CharsetAscii;
+    if (EnvSet("NO_COLOR", nullptr) || EnvSet("VANTRELL_MONO", "1") || !(Kind & TermColour)) {
         HostSetEquipment(EquipmentMono);
         BiosSetCursorType(11, 12);
     }
@@ -437,6 +448,15 @@ void HostScreenReset() {
     EchoCR = false;
 }
 
+// A terminal that cannot move its cursor would get a screenful of escape
+// sequences: the run stops before the first page, as a refusal.
+[[noreturn]] static void RefuseTerminal() {
+    static const char line[] = "VE170DO.EXE: TERM names no terminal that can show the pages; "
+                               "to install unattended: VE170DO.EXE < KEYS > LOG (see README)\n";
+    WriteAll(2, line, sizeof line - 1);
+    DosExit(200);
+}
+
 // The page on the screen is about to go: keep it first, then take the
 // terminal over from the plain lines of the start-up.
 void VideoClaim() {
@@ -450,6 +470,7 @@ void VideoClaim() {
         EchoCR = DroppingLine = false;
     }
     if (ShowFd < 0 || Claimed) return;
+    if (!(Kind & TermAddressable)) RefuseTerminal();
     PagesDrawn = true;
     EchoFlush();
     Claimed = Holding = 1;
@@ -490,7 +511,7 @@ void PageLineEcho(uint8_t ch) {
     }
     if (ch == 7 || ch == 8 || DroppingLine) return;
     char glyph[3];
-    size_t n = Cp437ToUtf8(ch, glyph);
+    size_t n = PlainGlyph(ch, glyph);
     if (EchoLen + n + 1 > sizeof Echo) {
         DroppingLine = true;
         EchoLen = 0;
@@ -522,7 +543,7 @@ void BiosConsoleEcho(uint8_t ch) {
     case 7: if (OutTty) EchoAdd("\a", 1); return;
     case 8: EchoAdd("\b", 1); return;
     }
-    EchoAdd(glyph, Cp437ToUtf8(ch, glyph));
+    EchoAdd(glyph, PlainGlyph(ch, glyph));
 }
 
 void BiosBeep() {
@@ -572,7 +593,7 @@ char* PutCells(char* o, const uint8_t* cells, int n) {
     while (n > 0 && (cells[(n - 1) * 2] == ' ' || cells[(n - 1) * 2] == 0)) --n;
     int i = 0;
     while (i < n && cells[i * 2] == ' ') ++i;
-    for (; i < n; ++i) o += Cp437ToUtf8(cells[i * 2], o);
+    for (; i < n; ++i) o += PlainGlyph(cells[i * 2], o);
     return o;
 }
 
