@@ -64,7 +64,26 @@ const char* ShownShape;   // the shape sent last
 // Fixed bytes, so the signal handler needs no formatting: stop any sequence
 // (CAN), plain rendition, the terminal's own cursor shape, cursor shown, a
 // fresh line below the page.
-const char SignalRestore[] = "\x18\x1b[0m\x1b[0 q\x1b[?25h\x1b[25;1H\r\n";
+// On the alternate screen the terminal's own screen and cursor come back
+// instead; on both, xterm's meta key mode is put back as it was (XTRESTORE).
+const char SignalRestore[] = "\x18\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036r\x1b[25;1H\r\n";
+const char SignalRestoreAlt[] = "\x18\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036r\x1b[?1049l";
+
+// While the installer holds the terminal, Alt+digit comes as Esc and the
+// digit in xterm too (metaSendsEscape, whose old value XTSAVE keeps), and
+// the pages go on the alternate screen where the type has one, unless
+// VANTRELL_KEEP_PAGE=1 asks for DOS's way: the last page stays.
+bool AltScreen;
+volatile sig_atomic_t Entered;
+// On the alternate screen: the console lines since the first page, for the
+// terminal's own screen once it comes back.
+char Kept[1024];
+size_t KeptLen;
+
+void WriteRestore() {
+    if (AltScreen) write(ShowFd, SignalRestoreAlt, sizeof SignalRestoreAlt - 1);
+    else write(ShowFd, SignalRestore, sizeof SignalRestore - 1);
+}
 
 void WriteAll(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -174,7 +193,15 @@ void Forget() {
 }
 
 // Everything again: the notice when the window is too small, else the page.
+void Enter() {
+    if (Entered) return;
+    Entered = 1;
+    if (AltScreen) WriteAll(ShowFd, "\x1b[?1036s\x1b[?1036h\x1b[?1049h", 24);
+    else WriteAll(ShowFd, "\x1b[?1036s\x1b[?1036h", 16);
+}
+
 void Repaint() {
+    Enter();
     Forget();
     if (!TooSmall) Paint(ClearScreen);
 }
@@ -183,7 +210,11 @@ void Repaint() {
 // its own below the page.
 void LeaveScreen(bool belowPage) {
     char* o = Put(Frame, "\x1b[0m\x1b[0 q\x1b[?25h");
-    if (TooSmall) {
+    if (Entered) o = Put(o, AltScreen ? "\x1b[?1036r\x1b[?1049l" : "\x1b[?1036r");
+    Entered = 0;
+    if (AltScreen) {
+        // The terminal's own screen is back, its cursor where it was.
+    } else if (TooSmall) {
         // The notice ends with a line end: the shell goes on below it.
     } else if (belowPage) {
         o = Put(o, "\x1b[25;1H\r\n");
@@ -192,6 +223,7 @@ void LeaveScreen(bool belowPage) {
         bool visible;
         VideoCursor(row, column, visible);
         o = PutCursorMove(o, row, column);
+        o = Put(o, "\x1b[J");   // what the shell writes below comes in its own colours
     }
     WriteAll(ShowFd, Frame, static_cast<size_t>(o - Frame));
 }
@@ -273,8 +305,9 @@ void Finish(bool belowPage) {
     if (Claimed && !Suspended) {
         TerminalFlush();
         LeaveScreen(belowPage);
+        WriteAll(ShowFd, Kept, KeptLen);
     }
-    if (PagesDrawn && !OutTty) EchoLen = 0;   // text without a line end is no console line
+    if (PagesDrawn && (!OutTty || AltScreen)) EchoLen = 0;   // text without a line end is no console line
     else if (EchoCR) EchoAdd("\r", 1);
     EchoCR = false;
     EchoFlush();
@@ -316,7 +349,7 @@ struct sigaction StopAction;
 // fatal signal the main code never resumes, so the shot may reuse the frame
 // buffer.
 void OnFatalSignal(int sig) {
-    if (Claimed) write(ShowFd, SignalRestore, sizeof SignalRestore - 1);
+    if (Claimed) WriteRestore();
     if (RawOn) {
         tcsetattr(ModesFd, TCSANOW, &SavedModes);
         ioctl(ModesFd, TCFLSH, TCIFLUSH);   // typed keys must not reach the shell
@@ -348,7 +381,10 @@ void OnContinue(int) {
 // colours, cursor), then the default action stops the process right here.
 void OnStop(int sig) {
     int savedErrno = errno;
-    if (Holding) write(ShowFd, SignalRestore, sizeof SignalRestore - 1);
+    if (Holding) {
+        WriteRestore();
+        Entered = 0;
+    }
     if (RawOn) tcsetattr(ModesFd, TCSANOW, &SavedModes);
     raise(sig);
     // Continued, or never stopped (an orphaned process group ignores the stop).
@@ -429,6 +465,7 @@ void HostTerminalStart() {
         HostSetEquipment(EquipmentMono);
         BiosSetCursorType(11, 12);
     }
+    AltScreen = OutTty && (Kind & TermAltScreen) && !EnvSet("VANTRELL_KEEP_PAGE", "1");
     ShotsFromEnv();
     InstallSignals();
     VideoChanged = OnScreenChanged;
@@ -444,7 +481,8 @@ void HostScreenReset() {
     Finished = Suspended = TooSmall = PagesDrawn = DroppingLine = false;
     Resized = 0;
     PresenterForget(Shown);
-    EchoLen = 0;
+    EchoLen = KeptLen = 0;
+    Entered = 0;
     EchoCR = false;
 }
 
@@ -461,7 +499,7 @@ void HostScreenReset() {
 // terminal over from the plain lines of the start-up.
 void VideoClaim() {
     TerminalShot();
-    if (!OutTty) {
+    if (!OutTty || AltScreen) {
         // Without a terminal only whole console lines come out from the first
         // page on: what a page's clear leaves unfinished (the welcome fill) is dropped.
         if (!PagesDrawn) EchoFlush();
@@ -473,8 +511,10 @@ void VideoClaim() {
     if (!(Kind & TermAddressable)) RefuseTerminal();
     PagesDrawn = true;
     EchoFlush();
+    EchoCR = DroppingLine = false;
     Claimed = Holding = 1;
     SetRaw(true);
+    Enter();
     ShownMono = VideoMonoShown();
     Forget();
     ClearOwed = true;
@@ -482,7 +522,7 @@ void VideoClaim() {
 }
 
 void TerminalFlush() {
-    if (!Claimed || Suspended || ShownApart) EchoFlush();
+    if (!Claimed || ShownApart || (Suspended && !AltScreen)) EchoFlush();
     if (!Claimed || Suspended) return;
     if (Resized) Repaint();
     else if (!TooSmall) Paint(ClearOwed ? ClearScreen : "");
@@ -497,7 +537,15 @@ void PageLineEcho(uint8_t ch) {
         return;
     }
     if (ch == 10) {
-        if (!DroppingLine) {
+        if (DroppingLine || !EchoLen) {
+            // An empty console line is no line of the run's own.
+        } else if (Claimed && AltScreen) {
+            if (KeptLen + EchoLen + 2 <= sizeof Kept) {
+                memcpy(Kept + KeptLen, Echo, EchoLen);
+                memcpy(Kept + KeptLen + EchoLen, "\r\n", 2);
+                KeptLen += EchoLen + 2;
+            }
+        } else {
             EchoAdd("\n", 1);
             EchoFlush();
         }
@@ -521,7 +569,7 @@ void PageLineEcho(uint8_t ch) {
 }
 
 void BiosConsoleEcho(uint8_t ch) {
-    if (Claimed && !ShownApart) return;   // the screen memory shows it
+    if (Claimed && !ShownApart && !AltScreen) return;   // the screen memory shows it
     if (PagesDrawn) {
         PageLineEcho(ch);
         return;

@@ -5,12 +5,14 @@
 namespace {
 
 // The types that differ from an xterm, matched on their start (the first
-// match counts): those that cannot address the cursor (printing terminals,
-// Emacs's shell buffer), the VT100 line (no colours) and ANSI types without
-// the DEC set. Any other type is taken as an xterm: colours and the DEC set.
+// match counts), their capabilities as a digit: those that cannot address
+// the cursor (printing terminals, Emacs's shell buffer), the Linux console
+// and GNU screen (no alternate screen; screen's is off unless configured),
+// the VT100 line (no colours either) and ANSI types without the DEC set. Any
+// other type is taken as an xterm: colours, the DEC set, an alternate screen.
 const char Families[] =
     "0dumb\0" "0unknown\0" "0network\0" "0emacs\0" "0glasstty\0" "0printer\0" "0lpr\0"
-    "0vt52\0" "5vt\0" "3ansi\0" "3cons\0" "3eterm\0" "3sun\0";
+    "0vt52\0" "5vt\0" "7linux\0" "7screen\0" "3ansi\0" "3cons\0" "3eterm\0" "3sun\0";
 
 // The text after the last "." and before any "@" is UTF-8 (any case, dash or not).
 bool NamesUtf8(const char* locale) {
@@ -31,7 +33,7 @@ bool NamesUtf8(const char* locale) {
 
 uint8_t TerminalKindOf(const char* term) {
     if (!term || !*term) return 0;
-    uint8_t kind = TermAddressable | TermColour | TermDecGraphics;
+    uint8_t kind = TermAddressable | TermColour | TermDecGraphics | TermAltScreen;
     for (const char* f = Families; *f; ) {
         const char* name = f + 1;
         const char* t = term;

@@ -7,6 +7,7 @@ enum {
     TermAddressable = 1,   // moves the cursor with CSI row;column H
     TermColour = 2,        // the 16 ANSI colours
     TermDecGraphics = 4,   // ESC ( 0 selects the DEC special graphics set
+    TermAltScreen = 8,     // CSI ? 1049 h/l: an alternate screen, the own one kept
 };
 
 // The capabilities of a TERM value (null or empty: none), from a short table

@@ -112,7 +112,7 @@ class Unattended(unittest.TestCase):
         d = Drive(self)
         vt = os.path.join(os.path.realpath(d.c), "VT")
         r = d.run(fresh_install_keys())
-        self.assertEqual((r.returncode, r.stdout), (0, b"\n"), r.stderr)
+        self.assertEqual((r.returncode, r.stdout), (0, b""), r.stderr)
         self.assertEqual(r.stderr.decode(), ADVICE + "installed 18 files in %s.\n" % vt)
         r = d.run("x" + "AGREE\r" + "\x1b[21~" * 2)
         self.assertEqual(r.returncode, 0, r.stderr)

@@ -4,13 +4,14 @@
 
 namespace {
 
-const uint8_t Xterm = TermAddressable | TermColour | TermDecGraphics;
+const uint8_t Xterm = TermAddressable | TermColour | TermDecGraphics | TermAltScreen;
+const uint8_t NoAltScreen = TermAddressable | TermColour | TermDecGraphics;
 
 TEST(TerminalKind, TypesAsTheTableGivesThem) {
     const struct { const char* term; uint8_t kind; } table[] = {
         {nullptr, 0}, {"", 0}, {"dumb", 0}, {"emacs", 0}, {"unknown", 0}, {"vt52", 0},
-        {"xterm", Xterm}, {"xterm-256color", Xterm}, {"screen.xterm-256color", Xterm},
-        {"tmux-256color", Xterm}, {"rxvt-unicode-256color", Xterm}, {"linux", Xterm},
+        {"xterm", Xterm}, {"xterm-256color", Xterm}, {"screen.xterm-256color", NoAltScreen},
+        {"tmux-256color", Xterm}, {"rxvt-unicode-256color", Xterm}, {"linux", NoAltScreen}, {"screen", NoAltScreen},
         {"xterm-kitty", Xterm}, {"some-new-terminal", Xterm},
         {"vt100", TermAddressable | TermDecGraphics}, {"vt220", TermAddressable | TermDecGraphics},
         {"xterm-mono", TermAddressable | TermDecGraphics}, {"vt100-m", TermAddressable | TermDecGraphics},
