@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: build help configure demo test deps deps-demo clean dos screens install
+.PHONY: build help configure demo test deps deps-demo clean dos screens check-layers install
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -20,6 +20,7 @@ help:
 	@echo "make screens  render the README's pictures into docs/screens/"
 	@echo "make install  install vtpack, vtstamp, vtsample, vtcmd and their manual pages"
 	@echo "              into PREFIX=$(PREFIX) (bin/, share/man/man1/), below DESTDIR when set"
+	@echo "make check-layers  check that the libraries' symbol graph has no cycle and runs downwards"
 	@echo "make clean    remove the build folder"
 	@echo "BUILD=$(BUILD) (build folder), JOBS=$(JOBS) (parallel jobs)"
 
@@ -53,6 +54,9 @@ clean:
 
 dos: build
 	bash tools/dos/build.sh $(BUILD)
+
+check-layers: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target check_layers
 
 screens: build
 	sh tools/screenshots.sh $(BUILD) docs/screens

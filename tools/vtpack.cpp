@@ -1,10 +1,14 @@
 // vtpack: builds a release file from the installer image and the eighteen
-// package files, and takes one apart again.
+// package files, takes one apart again, lists it and checks it with its
+// archive as the installer does.
 //
 //   vtpack pack IMAGE OUT FILE1 ... FILE18
-//   vtpack inspect FILE
+//   vtpack list [--json] RELEASE
+//   vtpack check [--json] RELEASE [ARCHIVE]
+//   vtpack inspect [--json] FILE
 //   vtpack extract FILE DIR
 //   vtpack names
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -16,33 +20,22 @@
 #include <string>
 #include <vector>
 
-#include "release/layout.h"
+#include "platform/dos.h"
+#include "platform/host/attributes.h"
+#include "platform/host/drives.h"
+#include "release/directory.h"
+#include "release/stamp.h"
 #include "tools/cli.h"
-#include "tools/installer_checks.h"
 #include "tools/json.h"
 #include "tools/toolfile.h"
+#include "tools/toolhead.h"
+#include "tools/toollanes.h"
 
 namespace {
-
-static_assert(DirectoryKeyDistance >= DirectorySize && DirectoryKeyDistance <= DirectoryOffset,
-              "every directory key byte must lie before the directory");
-static_assert(EntryCount * EntryKeyStride - 1 < DirectoryOffset,
-              "every entry key byte must lie before the directory");
 
 int Fail(const std::string& message) {
     fprintf(stderr, "vtpack: %s\n", message.c_str());
     return 1;
-}
-
-void PutLong(uint8_t* p, int32_t value) {
-    uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-int32_t GetLong(const uint8_t* p) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-    return static_cast<int32_t>(v);
 }
 
 std::string SlotName(const uint8_t* slot) {
@@ -56,28 +49,33 @@ std::string SlotName(const uint8_t* slot) {
 
 std::string PlainName(int entry) { return SlotName(PayloadNames[entry - 1]); }
 
-// The directory unscrambled: the XOR with the byte DirectoryKeyDistance
-// before it is its own inverse, and every key byte lies before the directory.
-void FlipDirectory(uint8_t* head) {
-    for (int p = DirectoryOffset; p < HeadLength; ++p) head[p] ^= head[p - DirectoryKeyDistance];
+// The name slot the directory holds for the entry.
+std::string DirectoryName(int entry) {
+    uint8_t slot[NameSlotSize];
+    for (uint8_t i = 0; i < NameSlotSize; ++i) slot[i] = EntryNameByte(static_cast<uint8_t>(entry), i);
+    return SlotName(slot);
 }
 
-uint8_t EntryKeyOf(const uint8_t* head, int entry) { return head[entry * EntryKeyStride - 1]; }
-
-int32_t DirSize(const uint8_t* head, int entry) {
-    return GetLong(head + DirectoryOffset + DirSizesField + 4 * (entry - 1));
+bool NamesAreTheInstallers() {
+    for (uint8_t entry = 1; entry <= EntryCount; ++entry)
+        for (uint8_t i = 0; i < NameSlotSize; ++i)
+            if (EntryNameByte(entry, i) != PayloadNames[entry - 1][i]) return false;
+    return true;
 }
 
-int32_t DirOffset(const uint8_t* head, int entry) {
-    return GetLong(head + DirectoryOffset + DirOffsetsField + 4 * (entry - 1));
+// The installer's reason for refusing the directory, as the tools word it.
+std::string Reason(DirectoryFault fault) {
+    if (fault == FaultOffset || fault == FaultSize || fault == FaultPastTotal)
+        return "entry " + std::to_string(FaultEntry) + " (" + PlainName(FaultEntry) + ") " + FaultReason[fault];
+    return FaultReason[fault];
 }
 
 // An entry whose key byte is 00h is XORed with nothing: it lies in the
 // release file as it is.
-void WarnUnkeyedEntries(const uint8_t* head, size_t imageSize) {
-    for (int i = 1; i <= EntryCount; ++i) {
-        if (EntryKeyOf(head, i) != 0) continue;
-        const int at = i * EntryKeyStride - 1;
+void WarnUnkeyedEntries(size_t imageSize) {
+    for (uint8_t i = 1; i <= EntryCount; ++i) {
+        if (EntryKey(i) != 0) continue;
+        const int at = EntryKeyAt(i);
         fprintf(stderr,
                 "vtpack: warning: entry %d (%s) is stored in the clear: its key byte (offset %d) "
                 "is 00h, %s\n",
@@ -130,28 +128,28 @@ int Pack(const std::string& imagePath, const std::string& outPath, char** names)
         return Fail(error);
     }
 
-    std::vector<uint8_t> head(HeadLength, 0);
-    memcpy(head.data(), image.data(), image.size());
-    WarnUnkeyedEntries(head.data(), image.size());
-    uint8_t* dir = head.data() + DirectoryOffset;
-    PutLong(dir + DirTotalField, static_cast<int32_t>(total));
-    int64_t offset = HeadLength;
-    for (int i = 0; i < EntryCount; ++i) {
-        memcpy(dir + DirNamesField + NameSlotSize * i, PayloadNames[i], NameSlotSize);
-        PutLong(dir + DirSizesField + 4 * i, static_cast<int32_t>(files[i].size));
-        PutLong(dir + DirOffsetsField + 4 * i, static_cast<int32_t>(offset));
-        offset += files[i].size;
+    uint8_t* head = ToolHead();
+    memset(head, 0, HeadLength);
+    memcpy(head, image.data(), image.size());
+    WarnUnkeyedEntries(image.size());
+    int32_t sizes[EntryCount];
+    for (int i = 0; i < EntryCount; ++i) sizes[i] = static_cast<int32_t>(files[i].size);
+    WriteDirectory(sizes);
+    const DirectoryFault fault = CheckDirectory(static_cast<int32_t>(total));
+    if (fault != DirectorySound) {   // the installer would refuse what was written
+        CloseAll(files);
+        return Fail("the directory written does not hold: " + Reason(fault));
     }
-    FlipDirectory(head.data());
+    UnscrambleDirectory();   // scrambles: the XOR is its own inverse
 
     AtomicFile out;
-    if (!out.Open(outPath, error) || !out.Write(head.data(), head.size(), error)) {
+    if (!out.Open(outPath, error) || !out.Write(head, HeadLength, error)) {
         CloseAll(files);
         return Fail(error);
     }
     std::vector<uint8_t> chunk(1 << 16);
     for (int i = 0; i < EntryCount; ++i) {
-        const uint8_t key = EntryKeyOf(head.data(), i + 1);
+        const uint8_t key = EntryKey(static_cast<uint8_t>(i + 1));
         int64_t copied = 0;
         for (;;) {
             ssize_t n = read(files[i].fd, chunk.data(), chunk.size());
@@ -177,10 +175,9 @@ int Pack(const std::string& imagePath, const std::string& outPath, char** names)
     return 0;
 }
 
-// The head (directory unscrambled) and the file's length; false when the
-// file is too short to hold a directory.
-bool ReadHead(const std::string& path, std::vector<uint8_t>& head, int64_t& length,
-              std::string& error) {
+// The head (directory unscrambled) into the tools' head buffer, and the
+// file's length; false when the file is too short to hold a directory.
+bool ReadHead(const std::string& path, int64_t& length, std::string& error) {
     int fd;
     struct stat st;
     if (!OpenInput(path, fd, error)) return false;
@@ -190,70 +187,44 @@ bool ReadHead(const std::string& path, std::vector<uint8_t>& head, int64_t& leng
         return false;
     }
     length = st.st_size;
-    head.assign(HeadLength, 0);
-    ssize_t n = pread(fd, head.data(), head.size(), 0);
+    uint8_t* head = ToolHead();
+    memset(head, 0, HeadLength);
+    ssize_t n = pread(fd, head, HeadLength, 0);
     close(fd);
     if (n != HeadLength) {
-        error = path + " is " + std::to_string(length) + " bytes, shorter than the " +
-                std::to_string(HeadLength) + "-byte head that holds the directory";
+        error = path + " is " + std::to_string(length) + " bytes: " + FaultReason[FaultShortFile];
         return false;
     }
-    FlipDirectory(head.data());
+    UnscrambleDirectory();
     return true;
 }
 
+// A length past 2 GB reads negative in 32 signed bits, as DOS's directory entry gives it.
+DirectoryFault Check(int64_t length) { return CheckDirectory(static_cast<int32_t>(static_cast<uint32_t>(length))); }
+
 int Inspect(const std::string& path, bool json) {
-    std::vector<uint8_t> head;
     int64_t length = 0;
     std::string error;
-    if (!ReadHead(path, head, length, error)) return Fail(error);
-    const uint8_t* dir = head.data() + DirectoryOffset;
-    const int32_t total = GetLong(dir + DirTotalField);
-
+    if (!ReadHead(path, length, error)) return Fail(error);
+    const uint8_t* head = ToolHead();
     int imageEnd = DirectoryOffset;
     while (imageEnd > 0 && head[imageEnd - 1] == 0) --imageEnd;
-
-    bool chained = true;
-    for (int i = 1; i < EntryCount && chained; ++i)
-        chained = static_cast<int64_t>(DirOffset(head.data(), i)) + DirSize(head.data(), i) ==
-                  DirOffset(head.data(), i + 1);
-    bool named = true;
-    for (int i = 0; i < EntryCount; ++i)
-        named = named && memcmp(dir + DirNamesField + NameSlotSize * i, PayloadNames[i], NameSlotSize) == 0;
-    const struct {
-        const char* rule;
-        bool holds;
-    } rules[] = {
-        {"total equals the file length", total == length},
-        {"entry 1 starts at the end of the head", DirOffset(head.data(), 1) == HeadLength},
-        {"each entry starts where the one before it ends", chained},
-        {"the last entry ends at the total",
-         static_cast<int64_t>(DirOffset(head.data(), EntryCount)) + DirSize(head.data(), EntryCount) == total},
-        {"the names are the installer's PayloadNames", named},
-    };
-    bool all = true;
-    for (const auto& r : rules) all = all && r.holds;
+    const DirectoryFault fault = Check(length);
+    const std::string reason = fault == DirectorySound ? "" : Reason(fault);
 
     if (json) {
         printf("{\"release\": %s, \"length\": %lld, \"image_bytes\": %d, \"directory_offset\": %d, "
                "\"directory_key_distance\": %u, \"entry_key_stride\": %u, \"directory_total\": %d, "
                "\"entries\": [",
                JsonString(path).c_str(), static_cast<long long>(length), imageEnd, DirectoryOffset,
-               DirectoryKeyDistance, EntryKeyStride, total);
-        for (int i = 1; i <= EntryCount; ++i)
+               DirectoryKeyDistance, EntryKeyStride, DirectoryTotal());
+        for (uint8_t i = 1; i <= EntryCount; ++i)
             printf("%s{\"entry\": %d, \"name\": %s, \"size\": %d, \"offset\": %d, \"key\": %u}",
-                   i > 1 ? ", " : "", i,
-                   JsonString(SlotName(dir + DirNamesField + NameSlotSize * (i - 1))).c_str(),
-                   DirSize(head.data(), i), DirOffset(head.data(), i), EntryKeyOf(head.data(), i));
-        printf("], \"rules\": [");
-        bool first = true;
-        for (const auto& r : rules) {
-            printf("%s{\"rule\": %s, \"holds\": %s}", first ? "" : ", ", JsonString(r.rule).c_str(),
-                   JsonBool(r.holds));
-            first = false;
-        }
-        printf("], \"well_formed\": %s}\n", JsonBool(all));
-        return all ? 0 : 1;
+                   i > 1 ? ", " : "", i, JsonString(DirectoryName(i)).c_str(), EntrySize(i),
+                   EntryOffset(i), EntryKey(i));
+        printf("], \"installer_names\": %s, \"well_formed\": %s, \"reason\": %s}\n",
+               JsonBool(NamesAreTheInstallers()), JsonBool(fault == DirectorySound), JsonString(reason).c_str());
+        return fault == DirectorySound ? 0 : 1;
     }
 
     printf("release file          %s\n", path.c_str());
@@ -262,38 +233,38 @@ int Inspect(const std::string& path, bool json) {
     printf("DirectoryOffset       %d\n", DirectoryOffset);
     printf("DirectoryKeyDistance  %u\n", DirectoryKeyDistance);
     printf("EntryKeyStride        %u\n", EntryKeyStride);
-    printf("directory total       %d\n\n", total);
+    printf("directory total       %d\n\n", DirectoryTotal());
     printf("entry  name          size        offset      key\n");
-    for (int i = 1; i <= EntryCount; ++i)
-        printf("%5d  %-12s  %10d  %10d  %02Xh\n", i,
-               SlotName(dir + DirNamesField + NameSlotSize * (i - 1)).c_str(), DirSize(head.data(), i),
-               DirOffset(head.data(), i), EntryKeyOf(head.data(), i));
+    for (uint8_t i = 1; i <= EntryCount; ++i)
+        printf("%5d  %-12s  %10d  %10d  %02Xh\n", i, DirectoryName(i).c_str(), EntrySize(i),
+               EntryOffset(i), EntryKey(i));
     printf("\n");
-    for (const auto& r : rules) printf("%-7s %s\n", r.holds ? "ok" : "FAILED", r.rule);
-    return all ? 0 : 1;
+    // The installer takes the names from its own table, not from the directory.
+    if (!NamesAreTheInstallers())
+        printf("note    the names are not the installer's PayloadNames; it installs under its own\n");
+    if (fault != DirectorySound) {
+        printf("FAILED  %s\n", reason.c_str());
+        return 1;
+    }
+    printf("ok      the installer's rule holds: entries back to back from the head to the total, the file's length\n");
+    return 0;
 }
 
 int Extract(const std::string& path, const std::string& folder) {
-    std::vector<uint8_t> head;
     int64_t length = 0;
     std::string error;
-    if (!ReadHead(path, head, length, error)) return Fail(error);
-    for (int i = 1; i <= EntryCount; ++i) {
-        int64_t size = DirSize(head.data(), i), offset = DirOffset(head.data(), i);
-        if (size < 0 || offset < HeadLength || offset + size > length)
-            return Fail("entry " + std::to_string(i) + " (" + PlainName(i) +
-                        ") lies outside the file: offset " + std::to_string(offset) + ", size " +
-                        std::to_string(size));
-    }
+    if (!ReadHead(path, length, error)) return Fail(error);
+    const DirectoryFault fault = Check(length);
+    if (fault != DirectorySound) return Fail(path + ": the installer refuses it: " + Reason(fault));
     if (!MakeFolder(folder, error)) return Fail(error);
     int fd;
     if (!OpenInput(path, fd, error)) return Fail(error);
     std::vector<uint8_t> chunk(1 << 16);
-    for (int i = 1; i <= EntryCount && error.empty(); ++i) {
-        const uint8_t key = EntryKeyOf(head.data(), i);
+    for (uint8_t i = 1; i <= EntryCount && error.empty(); ++i) {
+        const uint8_t key = EntryKey(i);
         AtomicFile out;
         if (!out.Open(folder + "/" + PlainName(i), error)) break;
-        int64_t at = DirOffset(head.data(), i), left = DirSize(head.data(), i);
+        int64_t at = EntryOffset(i), left = EntrySize(i);
         while (left > 0 && error.empty()) {
             size_t want = left < static_cast<int64_t>(chunk.size()) ? static_cast<size_t>(left) : chunk.size();
             ssize_t n = pread(fd, chunk.data(), want, at);
@@ -326,40 +297,86 @@ uint32_t Crc32(uint32_t crc, const uint8_t* p, size_t n) {
     return ~crc;
 }
 
-// The first rule of the layout that the directory breaks, in words; empty when it holds.
-std::string LayoutFault(const uint8_t* head, int64_t length) {
-    const int32_t total = GetLong(head + DirectoryOffset + DirTotalField);
-    if (total != length)
-        return "its directory gives a total of " + std::to_string(total) + " bytes, the file has " +
-               std::to_string(length);
-    int64_t at = HeadLength;
-    for (int i = 1; i <= EntryCount; ++i) {
-        const std::string entry = "entry " + std::to_string(i) + " (" + PlainName(i) + ")";
-        if (DirOffset(head, i) != at)
-            return entry + " starts at " + std::to_string(DirOffset(head, i)) + ", not at " +
-                   std::to_string(at) + (i == 1 ? ", the end of the head" : ", where the one before ends");
-        if (DirSize(head, i) < 0) return entry + " has a negative size";
-        at += DirSize(head, i);
-    }
-    if (at != total)
-        return "the last entry ends at " + std::to_string(at) + ", not at the total " + std::to_string(total);
-    return "";
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Why the installer refuses the release, in more words than its own line.
-std::string RefusalReason(const std::string& path, ReleaseVerdict verdict) {
-    std::vector<uint8_t> head;
-    int64_t length = 0;
-    std::string error;
-    switch (verdict) {
-    case ReleaseVerdict::Valid: return "";
-    case ReleaseVerdict::NotShortName: return "DOS gives a program only 8.3 names: rename it (e.g. VE170DO.EXE)";
-    case ReleaseVerdict::Unopenable: return "the installer opens it for reading and writing, and cannot";
-    default: break;
+// What the installer makes of its release file at start-up, with its own
+// reader: the line it writes for a refusal ("" when it goes on) and why.
+bool ReleaseHolds(const std::string& path, std::string& line, std::string& reason) {
+    line = reason = "";
+    struct stat st;
+    const std::string name = BaseName(path);
+    if (!IsShortName(name.c_str())) {
+        line = "The release file \"" + name + "\" needs a DOS 8.3 name";
+        reason = "DOS gives a program only 8.3 names: rename it (e.g. VE170DO.EXE)";
+        return false;
     }
-    if (!ReadHead(path, head, length, error)) return error;
-    const std::string fault = LayoutFault(head.data(), length);
-    return fault.empty() ? "the installer cannot find it by a directory search" : fault;
+    // The installer opens its own file for reading and writing.
+    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        line = "Unable to open release file";
+        reason = fd < 0 ? std::string("cannot be opened for reading and writing: ") + strerror(errno)
+                        : "is not a file";
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    close(fd);
+    int64_t length = 0;
+    if (!ReadHead(path, length, reason)) {
+        line = "Release file empty";
+        return false;
+    }
+    line = "Release file invalid";
+    // A hidden or system file is not found by the installer's directory search.
+    if (DosAttrOf(path.c_str(), st) & (AttrHidden | AttrSystem)) {
+        reason = "it is hidden or system: the installer's directory search does not find it";
+        return false;
+    }
+    const DirectoryFault fault = Check(length);
+    if (fault != DirectorySound) {
+        reason = Reason(fault);
+        return false;
+    }
+    line = "";
+    return true;
+}
+
+// The integrity test of the archive as the installer runs it: the lanes over
+// the bytes the stamp covers, against the stamp's figures.
+bool ArchiveHolds(const std::string& path, std::string& reason) {
+    std::vector<uint8_t> data;
+    if (!ReadWholeFile(path, data, reason)) return false;
+    const int64_t size = static_cast<int64_t>(data.size());
+    if (size < StampDistance || size > INT32_MAX) {
+        reason = "it is " + std::to_string(size) + " bytes; no stamp can be read";
+        return false;
+    }
+    const uint8_t* stamp = data.data() + size - StampDistance;
+    const Lanes lanes = ComputeLanes(data, StampCovered(stamp, static_cast<int32_t>(size)));
+    for (uint8_t k = 0; k < LaneCount; ++k)
+        if (StampLane(stamp, k) != lanes.value[k]) {
+            reason = "its integrity stamp does not match its bytes (vtstamp verify shows the lanes)";
+            return false;
+        }
+    return true;
+}
+
+// VE170DO.ZIP beside the release, in any case, as DOS finds it; "" when none.
+std::string ArchiveBeside(const std::string& release) {
+    const size_t slash = release.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : release.substr(0, slash == 0 ? 1 : slash);
+    const std::string prefix = slash == std::string::npos ? "" : release.substr(0, slash + 1);
+    const std::string want = std::string(ReleaseFileName).substr(0, 8) + "ZIP";
+    std::string found;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (SameNameIgnoringCase(e->d_name, want.c_str()) && (found.empty() || want == e->d_name))
+                found = prefix + e->d_name;
+        closedir(d);
+    }
+    return found;
 }
 
 std::string DosDate(bool iso) {
@@ -370,25 +387,15 @@ std::string DosDate(bool iso) {
     return text;
 }
 
-struct Listed {
-    int entry;
-    std::string name;
-    int32_t size;
-    uint32_t crc;
-};
-
-// Every entry as the installer writes it: its name, its size and the CRC-32 of its bytes.
-bool ListEntries(const std::string& path, std::vector<Listed>& out, std::string& error) {
-    std::vector<uint8_t> head;
-    int64_t length = 0;
-    if (!ReadHead(path, head, length, error)) return false;
+// The CRC-32 of each entry's bytes as the installer writes them; the head
+// has been read.
+bool EntryCrcs(const std::string& path, uint32_t crcs[EntryCount], std::string& error) {
     int fd;
     if (!OpenInput(path, fd, error)) return false;
     std::vector<uint8_t> chunk(1 << 16);
-    for (int i = 1; i <= EntryCount && error.empty(); ++i) {
-        const uint8_t key = EntryKeyOf(head.data(), i);
-        Listed item = {i, PlainName(i), DirSize(head.data(), i), 0};
-        int64_t at = DirOffset(head.data(), i), left = item.size;
+    for (uint8_t i = 1; i <= EntryCount && error.empty(); ++i) {
+        uint32_t crc = 0;
+        int64_t at = EntryOffset(i), left = EntrySize(i);
         while (left > 0) {
             size_t want = left < static_cast<int64_t>(chunk.size()) ? static_cast<size_t>(left) : chunk.size();
             ssize_t n = pread(fd, chunk.data(), want, at);
@@ -396,18 +403,17 @@ bool ListEntries(const std::string& path, std::vector<Listed>& out, std::string&
                 error = "cannot read " + path;
                 break;
             }
-            for (ssize_t k = 0; k < n; ++k) chunk[k] ^= key;
-            item.crc = Crc32(item.crc, chunk.data(), static_cast<size_t>(n));
+            for (ssize_t k = 0; k < n; ++k) chunk[k] ^= EntryKey(i);
+            crc = Crc32(crc, chunk.data(), static_cast<size_t>(n));
             at += n;
             left -= n;
         }
-        out.push_back(item);
+        crcs[i - 1] = crc;
     }
     close(fd);
     return error.empty();
 }
 
-// One check's result as JSON: the installer's line and the reason for a refusal.
 std::string JsonVerdict(const std::string& path, bool holds, const std::string& line,
                         const std::string& reason) {
     return "\"path\": " + JsonString(path) + ", \"ok\": " + JsonBool(holds) + ", \"line\": " +
@@ -415,27 +421,23 @@ std::string JsonVerdict(const std::string& path, bool holds, const std::string& 
 }
 
 int List(const std::string& path, bool json) {
-    std::string line, error;
-    const ReleaseVerdict verdict = CheckReleaseAsInstaller(path, line);
-    std::vector<Listed> entries;
-    std::string reason = RefusalReason(path, verdict);
-    if (verdict == ReleaseVerdict::Valid && !ListEntries(path, entries, error)) reason = error;
-    const bool listed = reason.empty();
-    if (!listed) entries.clear();
+    std::string line, reason;
+    uint32_t crcs[EntryCount];
+    bool listed = ReleaseHolds(path, line, reason) && EntryCrcs(path, crcs, reason);
     int64_t sum = 0;
-    for (const Listed& e : entries) sum += e.size;
+    for (uint8_t i = 1; listed && i <= EntryCount; ++i) sum += EntrySize(i);
     if (json) {
         printf("{%s, \"entries\": [", JsonVerdict(path, listed, line, reason).c_str());
-        for (const Listed& e : entries)
+        for (uint8_t i = 1; listed && i <= EntryCount; ++i)
             printf("%s{\"entry\": %d, \"name\": %s, \"size\": %d, \"date\": %s, \"crc32\": \"%08x\"}",
-                   e.entry > 1 ? ", " : "", e.entry, JsonString(e.name).c_str(), e.size,
-                   JsonString(DosDate(true)).c_str(), e.crc);
+                   i > 1 ? ", " : "", i, JsonString(PlainName(i)).c_str(), EntrySize(i),
+                   JsonString(DosDate(true)).c_str(), crcs[i - 1]);
         printf("], \"total_size\": %lld}\n", static_cast<long long>(sum));
     } else if (listed) {
         printf("      Size  Date and time        CRC-32    Name\n");
         printf("----------  -------------------  --------  ------------\n");
-        for (const Listed& e : entries)
-            printf("%10d  %s  %08x  %s\n", e.size, DosDate(false).c_str(), e.crc, e.name.c_str());
+        for (uint8_t i = 1; i <= EntryCount; ++i)
+            printf("%10d  %s  %08x  %s\n", EntrySize(i), DosDate(false).c_str(), crcs[i - 1], PlainName(i).c_str());
         printf("----------                                 ------------\n");
         printf("%10lld                                 %d files\n", static_cast<long long>(sum), EntryCount);
     }
@@ -444,26 +446,19 @@ int List(const std::string& path, bool json) {
     return 1;
 }
 
-int Check(const std::string& release, const std::string& named, bool json) {
-    std::string line;
-    const ReleaseVerdict verdict = CheckReleaseAsInstaller(release, line);
-    const std::string reason = RefusalReason(release, verdict);
-    const bool valid = verdict == ReleaseVerdict::Valid;
+int CheckRelease(const std::string& release, const std::string& named, bool json) {
+    std::string line, reason, archiveReason;
+    const bool valid = ReleaseHolds(release, line, reason);
     const std::string archive = named.empty() ? ArchiveBeside(release) : named;
-    const bool passes = !archive.empty() && ArchivePassesAsInstaller(archive);
+    const bool passes = !archive.empty() && ArchiveHolds(archive, archiveReason);
     const std::string failed = "The release has FAILED the integrity test";
-    struct stat st;
-    const std::string archiveReason =
-        passes || archive.empty()          ? ""
-        : stat(archive.c_str(), &st) != 0  ? std::string("cannot be read: ") + strerror(errno)
-        : !S_ISREG(st.st_mode)             ? "is " + KindOf(st.st_mode) + ", not a file"
-                                           : "its integrity stamp does not match its bytes (vtstamp verify shows the lanes)";
+    const bool ok = valid && (archive.empty() || passes);
     if (json) {
         printf("{\"release\": {%s}, \"archive\": ", JsonVerdict(release, valid, line, reason).c_str());
         if (archive.empty()) printf("null");
         else printf("{%s, \"beside\": %s}", JsonVerdict(archive, passes, passes ? "" : failed, archiveReason).c_str(),
                     JsonBool(named.empty()));
-        printf(", \"ok\": %s}\n", JsonBool(valid && (archive.empty() || passes)));
+        printf(", \"ok\": %s}\n", JsonBool(ok));
     } else {
         printf("release  %s  %s\n", release.c_str(), valid ? "valid" : line.c_str());
         if (!archive.empty())
@@ -472,25 +467,25 @@ int Check(const std::string& release, const std::string& named, bool json) {
     if (!valid) fprintf(stderr, "vtpack: %s: %s: %s\n", release.c_str(), line.c_str(), reason.c_str());
     if (!archive.empty() && !passes)
         fprintf(stderr, "vtpack: %s: %s: %s\n", archive.c_str(), failed.c_str(), archiveReason.c_str());
-    return valid && (archive.empty() || passes) ? 0 : 1;
+    return ok ? 0 : 1;
 }
 
 void Usage(FILE* to) {
     fprintf(to,
             "usage: vtpack pack IMAGE OUT FILE1 ... FILE%d\n"
+            "       vtpack list [--json] RELEASE\n"
+            "       vtpack check [--json] RELEASE [ARCHIVE]\n"
             "       vtpack inspect [--json] RELEASE\n"
             "       vtpack extract RELEASE DIR\n"
             "       vtpack names\n"
-            "       vtpack list [--json] RELEASE\n"
-            "       vtpack check [--json] RELEASE [ARCHIVE]\n"
             "Builds a release file from the installer image and the package files, and\n"
             "reads one back. FILE1 ... FILE%d are the package files in entry order (see\n"
-            "'vtpack names'). inspect prints the directory and checks its layout (exit 0\n"
-            "when well-formed). list prints each file the installer would write: size,\n"
-            "date, CRC-32 and name, in entry order. check runs the installer's own checks\n"
-            "of the release file and of the archive's integrity stamp (the archive named,\n"
-            "or VE170DO.ZIP beside the release): exit 0 when they hold, 1 with the reason\n"
-            "on standard error otherwise. --json prints one JSON object (see vtpack(1)).\n"
+            "'vtpack names'). list prints each file the installer would write: size, date,\n"
+            "CRC-32 and name, in entry order. check runs the installer's own checks of the\n"
+            "release file and of the archive's integrity stamp (the archive named, or\n"
+            "VE170DO.ZIP beside the release): exit 0 when they hold, 1 with the reason on\n"
+            "standard error otherwise. inspect prints the directory and the installer's\n"
+            "rule (exit 0 when it holds). --json prints one JSON object (see vtpack(1)).\n"
             "  --help     print this help and exit\n"
             "  --version  print the version and exit\n",
             EntryCount, EntryCount);
@@ -504,11 +499,11 @@ struct Command {
 };
 const Command Commands[] = {
     {"pack", 2 + EntryCount, 2 + EntryCount, false},
+    {"list", 1, 1, true},
+    {"check", 1, 2, true},
     {"inspect", 1, 1, true},
     {"extract", 2, 2, false},
     {"names", 0, 0, false},
-    {"list", 1, 1, true},
-    {"check", 1, 2, true},
 };
 
 }  // namespace
@@ -532,10 +527,10 @@ int main(int argc, char** argv) {
     if (operands > c->most) return CliMisuse("vtpack", "%s: extra operand '%s'", c->name, argv[2 + c->most]);
     char** args = argv + 2;
     if (command == "pack") return Pack(args[0], args[1], args + 2);
+    if (command == "list") return List(args[0], json);
+    if (command == "check") return CheckRelease(args[0], operands == 2 ? args[1] : "", json);
     if (command == "inspect") return Inspect(args[0], json);
     if (command == "extract") return Extract(args[0], args[1]);
-    if (command == "list") return List(args[0], json);
-    if (command == "check") return Check(args[0], operands == 2 ? args[1] : "", json);
     for (int i = 1; i <= EntryCount; ++i) printf("%s\n", PlainName(i).c_str());
     return 0;
 }

@@ -37,13 +37,6 @@ uint8_t DosAttrOf(const char* path, const struct stat& st) {
     return attr;
 }
 
-bool GetDosAttr(const char* path, uint8_t& attr) {
-    struct stat st;
-    if (lstat(path, &st) != 0) return false;
-    attr = DosAttrOf(path, st);
-    return true;
-}
-
 // The mode and the attribute of the entry itself, never of what a link names.
 int16_t SetDosAttr(const char* path, uint8_t attr) {
     struct stat st;

@@ -7,8 +7,6 @@
 
 // The entry's attributes from a stat already made.
 uint8_t DosAttrOf(const char* path, const struct stat& st);
-// false when there is no such entry.
-bool GetDosAttr(const char* path, uint8_t& attr);
 // Read-only, hidden, system and archive; the directory and volume bits never
 // change, and a directory's read-only bit is not mapped. 0 or -error.
 int16_t SetDosAttr(const char* path, uint8_t attr);

@@ -24,7 +24,6 @@ static char g_dir[DriveCount][DirMax];
 static uint8_t g_current = DriveZ;
 static char g_prefer[PreferCount][HostPathMax];
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool SameNameIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)

@@ -46,6 +46,7 @@ PROGRAMS = [
     ("screenshot.py", script("python3", "tools", "screenshot.py"), True),
     ("vgafont.py", script("python3", "tools", "vgafont.py"), True),
     ("mkmz.py", script("python3", "tools", "dos", "mkmz.py"), True),
+    ("check_layers.py", script("python3", "tools", "check_layers.py"), True),
     ("run.py", script("python3", "bench", "run.py"), False),
     ("freedos.py", script("python3", "bench", "freedos.py"), True),
     ("make_corpus.py", script("python3", "tests", "fuzz", "make_corpus.py"), False),

@@ -67,7 +67,8 @@ class ListAndCheck(unittest.TestCase):
                 verdict = out["release"] if command == "check" else out
                 self.assertEqual((code, verdict["ok"]), (1, False))
                 self.assertEqual(verdict["line"], installer.stdout.strip())
-                self.assertIn("entry 3 (VT01.170) starts at", verdict["reason"])
+                self.assertEqual(verdict["reason"],
+                                 "entry 3 (VT01.170) does not start where the one before it ends")
                 self.assertEqual(err, "vtpack: %s: %s: %s\n" % (self.release, verdict["line"],
                                                                 verdict["reason"]))
         self.assertEqual(out["archive"]["ok"], True)   # each is checked for itself
@@ -95,7 +96,11 @@ class ListAndCheck(unittest.TestCase):
         code, out, _ = self.json("inspect", self.release)
         self.assertEqual((code, out["well_formed"], out["length"]), (0, True, os.path.getsize(self.release)))
         self.assertEqual([e["name"] for e in out["entries"]], NAMES)
-        self.assertTrue(all(r["holds"] for r in out["rules"]))
+        self.assertEqual((out["installer_names"], out["reason"]), (True, ""))
+        write(self.release, read(self.release) + b"x")
+        code, out, _ = self.json("inspect", self.release)
+        self.assertEqual((code, out["well_formed"]), (1, False))
+        self.assertIn("length", out["reason"])
 
 
 if __name__ == "__main__":
