@@ -4,6 +4,7 @@
 #include "platform/dos.h"
 #include "platform/host/attributes.h"
 #include "platform/host/drives.h"
+#include "platform/host/terminal.h"
 #include "release/layout.h"
 
 #include <sys/stat.h>
@@ -74,9 +75,18 @@ static void RefusalAdvice(int refusal, const char* release) {
 }
 
 void AdviseAtExit(uint8_t code, const char* release) {
-    TextSetZ(g_say, ReleaseFileName);
-    Say(": ");
-    const uint16_t start = g_say.len;
+    // A script cannot see the page: a cancel says which one it came on, as
+    // the stop at the end of the keys does.
+    TextSetZ(g_say, "Vantrell installation cancelled. Esc was pressed on the page [");
+    uint16_t start = g_say.len;
+    if (code == 0 && g_end - 1 == EndCancelled && !isatty(0)) {
+        Say(TerminalEscPage());
+        Say("]");
+    } else {
+        TextSetZ(g_say, ReleaseFileName);
+        Say(": ");
+        start = g_say.len;
+    }
     if (code == 0 && g_dated > 0 && !isatty(0)) {
         static char folder[HostPathMax];
         DriveDirPath(CurrentDrive(), folder, sizeof folder);

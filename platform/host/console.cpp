@@ -101,6 +101,7 @@ uint8_t DosReadConsole() {
     }
     uint8_t ch, scan;
     RingPop(ch, scan);
+    if (ch == 27) TerminalEscRead();
     if (ch == 0) SecondHalf = scan;
     return ch;
 }

@@ -161,18 +161,30 @@ static char* PutCells(char* o, const uint8_t* cells, int n) {
     return o;
 }
 
-// Which page waited, read from the screen: a framed page by its status line
-// (row 0) and its message line (row 21, inside the frame), the welcome
-// screen by its bottom line. The terminal is given back first.
+// A page by its name on the screen: a framed page by its status line (row
+// 0), the welcome screen by its bottom line.
+static char* PutPageName(char* o, const uint8_t* s) {
+    enum { StatusWidth = 68 };
+    return s[2 * ScreenColumns * 2] == 0xDA ? PutCells(o, s, StatusWidth)
+                                            : PutCells(o, s + (ScreenRows - 1) * ScreenColumns * 2, ScreenColumns);
+}
+
+// The page the last Esc was read on: an unattended cancel names it.
+static char EscPage[3 * ScreenColumns + 1];
+
+void TerminalEscRead() { *PutPageName(EscPage, VideoShown()) = 0; }
+const char* TerminalEscPage() { return EscPage; }
+
+// Which page waited, read from the screen, and what its message line (row
+// 21, inside the frame) says. The terminal is given back first.
 void TerminalOutOfKeys() {
-    enum { StatusWidth = 68, MessageRow = 21 };
+    enum { MessageRow = 21 };
     char line[128 + 2 * ScreenColumns * 3];
     const uint8_t* s = VideoShown();
     bool framed = s[2 * ScreenColumns * 2] == 0xDA;
     char* o = TermPut(line, "Installation stopped: no more keys in the input.");
     char* text = TermPut(o, " Waiting on the page [");
-    char* end = framed ? PutCells(text, s, StatusWidth)
-                       : PutCells(text, s + (ScreenRows - 1) * ScreenColumns * 2, ScreenColumns);
+    char* end = PutPageName(text, s);
     if (end != text) {
         o = TermPut(end, "]");
         text = TermPut(o, ", which says [");
