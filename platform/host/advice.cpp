@@ -4,7 +4,6 @@
 #include "platform/dos.h"
 #include "platform/host/attributes.h"
 #include "platform/host/drives.h"
-#include "platform/host/terminal.h"
 #include "release/layout.h"
 
 #include <sys/stat.h>
@@ -14,6 +13,9 @@ static int32_t g_dated;
 static Text g_say;
 
 void AdviceFileDated() { ++g_dated; }
+
+static Text g_escPage;
+void AdviceEscRead(const char* page) { TextSetZ(g_escPage, page); }
 
 static void Say(const char* z) { TextAddZ(g_say, z); }
 static void SayNumber(int32_t n) { TextAddLong(g_say, n); }
@@ -80,7 +82,7 @@ void AdviseAtExit(uint8_t code, const char* release) {
     TextSetZ(g_say, "Vantrell installation cancelled. Esc was pressed on the page [");
     uint16_t start = g_say.len;
     if (code == 0 && g_end - 1 == EndCancelled && !isatty(0)) {
-        Say(TerminalEscPage());
+        TextAdd(g_say, g_escPage);
         Say("]");
     } else {
         TextSetZ(g_say, ReleaseFileName);

@@ -169,11 +169,11 @@ static char* PutPageName(char* o, const uint8_t* s) {
                                             : PutCells(o, s + (ScreenRows - 1) * ScreenColumns * 2, ScreenColumns);
 }
 
-// The page the last Esc was read on: an unattended cancel names it.
-static char EscPage[3 * ScreenColumns + 1];
-
-void TerminalEscRead() { *PutPageName(EscPage, VideoShown()) = 0; }
-const char* TerminalEscPage() { return EscPage; }
+const char* TerminalPageName() {
+    static char name[3 * ScreenColumns + 1];
+    *PutPageName(name, VideoShown()) = 0;
+    return name;
+}
 
 // Which page waited, read from the screen, and what its message line (row
 // 21, inside the frame) says. The terminal is given back first.
