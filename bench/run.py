@@ -53,7 +53,7 @@ class Drive:
         shutil.copy(ARCHIVE, self.download)
         shutil.copy(VTCMD, os.path.join(self.c, "COMMAND.COM"))
         self.program = os.path.join(self.download, "VE170DO.EXE")
-        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm",
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm", "LANG": "C.UTF-8",
                     "VANTRELL_DRIVES": "C=" + self.c, "COMSPEC": "C:\\COMMAND.COM"}
 
     def reset(self):

@@ -67,6 +67,18 @@ class LocaleAndTerminal(unittest.TestCase):
                 if charset == "dec":   # G0 is ASCII again at the end
                     self.assertGreater(out.rindex(b"\x1b(B"), out.rindex(b"\x1b(0"))
 
+    def test_a_type_without_colours_gets_the_monochrome_rendering(self):
+        import re
+        for term_type in ("vt100", "xterm-mono"):
+            with self.subTest(TERM=term_type):
+                out, code, _ = self.cancel_on_terms_page({"TERM": term_type, "LANG": "C.UTF-8"})
+                self.assertEqual(code, 0)
+                renditions = set(re.findall(rb"\x1b\[([0-9;]*)m", out))
+                colours = [r for r in renditions
+                           if any(30 <= int(p) <= 47 or 90 <= int(p) <= 97 for p in r.split(b";") if p)]
+                self.assertEqual(colours, [])
+                self.assertIn(b"0;7", renditions)   # the monochrome attributes: reverse
+
     def test_a_terminal_that_cannot_move_the_cursor_is_refused(self):
         for term_type in (None, "", "dumb", "emacs"):
             with self.subTest(TERM=term_type):
