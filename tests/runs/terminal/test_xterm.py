@@ -1,8 +1,8 @@
 """The installer in a real xterm with its default resources (under Xvfb,
-keys typed through xdotool into the focused window): xterm sends Alt+digit
-as an 8-bit character by default, and while the installer holds the terminal
-it turns on xterm's metaSendsEscape, so Alt+0 arrives as Esc 0, which is
-F10. On the archive location page F10 runs the integrity test; Esc and a 0
+keys typed through xdotool into the focused window), and in mlterm where it
+is installed: both send Alt+digit as an 8-bit character by default, and
+while the installer holds the terminal it turns on xterm's metaSendsEscape,
+so Alt+0 arrives as Esc 0, which is F10. On the archive location page F10 runs the integrity test; Esc and a 0
 would skip it and type the 0 into the next page's field."""
 import fcntl
 import os
@@ -30,6 +30,11 @@ def screens(folder):
         with open(os.path.join(folder, n), encoding="utf-8") as f:
             out.append(f.read().split("\n")[:25])
     return out
+
+
+# Each emulator: its command line up to the program it runs, and its window class.
+EMULATORS = {"xterm": (["xterm", "-geometry", "80x25", "-e"], "xterm"),
+             "mlterm": (["mlterm", "--geometry", "80x25", "-e"], "mlterm")}
 
 
 @unittest.skipUnless(all(shutil.which(t) for t in ("xterm", "Xvfb", "xdotool")),
@@ -71,19 +76,25 @@ class Xterm(unittest.TestCase):
                               timeout=30).stdout
 
     def test_alt_0_is_f10(self):
+        for name in EMULATORS:
+            if shutil.which(name):
+                with self.subTest(name):
+                    self.alt_0_is_f10(*EMULATORS[name])
+
+    def alt_0_is_f10(self, command, window_class):
         drive = runlib.Drive(self)
-        shots = os.path.join(self.work, "shots")
-        rc = os.path.join(self.work, "rc")
+        shots = os.path.join(drive.root, "shots")
+        rc = os.path.join(drive.root, "rc")
         script = ("cd %s && VANTRELL_DRIVES=C=%s VANTRELL_SCREENS=%s ./VE170DO.EXE; echo $? > %s"
                   % (drive.download, drive.c, shots, rc))
-        term = subprocess.Popen(["xterm", "-geometry", "80x25", "-e", "sh", "-c", script],
+        term = subprocess.Popen(command + ["sh", "-c", script],
                                 env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(self.stop, term)
         deadline = time.monotonic() + TIMEOUT
         window = None
         while not window:
-            self.assertLess(time.monotonic(), deadline, "no xterm window")
-            found = self.xdotool("search", "--onlyvisible", "--class", "xterm").split()
+            self.assertLess(time.monotonic(), deadline, "no %s window" % window_class)
+            found = self.xdotool("search", "--onlyvisible", "--class", window_class).split()
             if found:
                 self.xdotool("windowfocus", found[0])
                 if self.xdotool("getwindowfocus").strip() == found[0]:
