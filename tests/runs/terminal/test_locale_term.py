@@ -24,7 +24,8 @@ class LocaleAndTerminal(unittest.TestCase):
         """Welcome, the terms page, Esc: what the terminal got, and the exit code."""
         drive = runlib.Drive(self)
         term = DrainedPty(self)
-        e = dict(CLEAN, VANTRELL_DRIVES="C=" + drive.c, **env)
+        self.shots = os.path.join(drive.root, "shots")
+        e = dict(CLEAN, VANTRELL_DRIVES="C=" + drive.c, VANTRELL_SCREENS=self.shots, **env)
         p = subprocess.Popen([os.path.join(drive.download, "VE170DO.EXE")], cwd=drive.download,
                              stdin=term.slave, stdout=term.slave, stderr=subprocess.PIPE, env=e)
         self.addCleanup(p.kill)
@@ -66,6 +67,10 @@ class LocaleAndTerminal(unittest.TestCase):
                 self.assertEqual(b"\x1b(0" in out, charset == "dec")
                 if charset == "dec":   # G0 is ASCII again at the end
                     self.assertGreater(out.rindex(b"\x1b(B"), out.rindex(b"\x1b(0"))
+                # The screen dumps are screen memory, UTF-8 whatever the locale.
+                dumps = b"".join(runlib.read(os.path.join(self.shots, n))
+                                 for n in sorted(os.listdir(self.shots)))
+                self.assertIn("┌SOFTWARE LICENSE AGREEMENT".encode(), dumps)
 
     def test_a_type_without_colours_gets_the_monochrome_rendering(self):
         import re
