@@ -128,7 +128,7 @@ def main():
     rows = [("fresh install (from F10 on the directory page to exit) vs `COPY` of the 18 files",
              ms(install), ms(copy), 1.5),
             ("integrity test of VE170DO.ZIP vs `COPY /B VE170DO.ZIP NUL`", ms(tests), ms(read),
-             2.0)]
+             1.0)]
     print("| measure (FreeDOS under QEMU; means of %d installs, %d tests, %d reads) "
           "| installer | reference | ratio | goal |" % (INSTALLS, len(tests), READS))
     print("|---|---:|---:|---:|---|")

@@ -4,7 +4,7 @@
 //   vt_integrity_bench ARCHIVE [lanes]
 //
 // "lanes" instead times the four lanes over the archive in memory, one after
-// another per block and side by side in one pass as the installer runs them,
+// another per block and as the installer runs them (two side by side, twice),
 // to show where the test's time goes.
 #include <libgen.h>
 #include <stdio.h>

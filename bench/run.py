@@ -136,7 +136,7 @@ def bench_integrity():
     (ours, ref), how = time_pair([INTEGRITY + " " + sh_quote(ARCHIVE), "unzip -tqq " + sh_quote(ARCHIVE)], "true")
     lanes = subprocess.run([INTEGRITY, ARCHIVE, "lanes"], check=True, capture_output=True, text=True).stdout.split()
     note = ("%s; the four lanes over the archive in memory: %.1f ms one after another, "
-            "%.1f ms side by side in one pass (as the installer runs them)" % (how, float(lanes[0]), float(lanes[1])))
+            "%.1f ms as the installer runs them (two side by side in each of two passes)" % (how, float(lanes[0]), float(lanes[1])))
     return [row("integrity test (ArchivePasses) vs `unzip -t`", ms(ours), ms(ref), ("ratio", ours / ref, 1.0), note)]
 
 

@@ -29,21 +29,21 @@ uint16_t LaneBlock(uint16_t value, uint8_t skip, uint16_t mask, const uint8_t* b
     return static_cast<uint16_t>(acc ^ mask);
 }
 
+// Two lanes side by side, so that their lookup chains overlap; two, not
+// four, so that both fit the 80386's registers (the DOS build).
 void LanesBlock(uint16_t lanes[4], const uint8_t skips[4], const uint16_t masks[4],
                 const uint8_t* block, uint16_t n) {
     MakeCrcTable();
-    uint16_t a = lanes[0], b = lanes[1], c = lanes[2], d = lanes[3];
-    uint8_t p = 0;
-    for (uint16_t i = 0; i < n; ++i) {
-        const uint8_t byte = block[i];
-        ++p;
-        if (p != skips[0]) a = static_cast<uint16_t>((a << 8) ^ CrcTable[(a >> 8) ^ byte]);
-        if (p != skips[1]) b = static_cast<uint16_t>((b << 8) ^ CrcTable[(b >> 8) ^ byte]);
-        if (p != skips[2]) c = static_cast<uint16_t>((c << 8) ^ CrcTable[(c >> 8) ^ byte]);
-        if (p != skips[3]) d = static_cast<uint16_t>((d << 8) ^ CrcTable[(d >> 8) ^ byte]);
+    for (uint8_t k = 0; k < 4; k += 2) {
+        uint16_t a = lanes[k], b = lanes[k + 1];
+        const uint8_t sa = skips[k], sb = skips[k + 1];
+        uint8_t p = 0;
+        for (const uint8_t* at = block; at != block + n; ++at) {
+            ++p;
+            if (p != sa) a = static_cast<uint16_t>((a << 8) ^ CrcTable[(a >> 8) ^ *at]);
+            if (p != sb) b = static_cast<uint16_t>((b << 8) ^ CrcTable[(b >> 8) ^ *at]);
+        }
+        lanes[k] = static_cast<uint16_t>(a ^ masks[k]);
+        lanes[k + 1] = static_cast<uint16_t>(b ^ masks[k + 1]);
     }
-    lanes[0] = static_cast<uint16_t>(a ^ masks[0]);
-    lanes[1] = static_cast<uint16_t>(b ^ masks[1]);
-    lanes[2] = static_cast<uint16_t>(c ^ masks[2]);
-    lanes[3] = static_cast<uint16_t>(d ^ masks[3]);
 }

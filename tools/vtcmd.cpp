@@ -9,8 +9,9 @@
 // "#!" scripts through the interpreter named on their first line, ELF
 // programs directly when executable, otherwise from an executable copy in a
 // temporary folder (removed afterwards; the program then sees that copy as
-// its own path). When NAME is PKZIP and none is found, Info-ZIP's zip adds
-// the files instead, with the DOS patterns expanded here.
+// its own path); DOS programs run in DOSBox (tools/dosbox.cpp). When NAME is
+// PKZIP and none is found, Info-ZIP's zip adds the files instead, with the
+// DOS patterns expanded here.
 //
 // PATH is read as DOS would (';'-separated DOS folders, resolved through
 // VANTRELL_DRIVES) when it looks like one, else as the host's ':' list. Host
@@ -40,6 +41,7 @@
 #include "platform/host/host.h"
 #include "tools/cli.h"
 #include "platform/text.h"
+#include "tools/dosbox.h"
 #include "tools/toolfile.h"
 
 namespace {
@@ -396,6 +398,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
         argv.insert(argv.end(), args.begin(), args.end());
         return access(program.c_str(), X_OK) == 0 ? Spawn(argv, false) : RunCopy(program, argv);
     }
+    if (IsDosProgram(program, head, static_cast<size_t>(n))) return RunInDosBox(program, args, HostPath());
     fprintf(stderr, "vtcmd: %s is not a program this host can start\n", program.c_str());
     return CannotStart;
 }

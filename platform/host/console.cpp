@@ -49,6 +49,10 @@ void HostSetKeys(const void* bytes, size_t n) {
     KeyboardGive(bytes, n);
 }
 
+// Only a terminal's keys can be seen while the installer works; a pipe's
+// come when a page asks for them. The caller stops at once.
+bool DosBreakSeen() { return KeyboardBreakTyped(); }
+
 // A pipe hands its keys over like a patient typist: a "discard typeahead"
 // loop finds nothing, a "wait for any key" loop gets its key after a while.
 bool BiosKeyWaiting() {
