@@ -2,6 +2,7 @@
 # A bare `make` only builds; `make demo` and `make test` first install what
 # they need (tools/install-deps.sh, as root) or name what is missing.
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
@@ -9,7 +10,7 @@ MAKEFLAGS += --no-print-directory
 WEB_PORT ?= 8086
 WEB := $(BUILD)/web
 
-.PHONY: build help configure demo test deps deps-demo clean dos screens check-layers web
+.PHONY: build help configure demo test deps deps-demo clean dos screens check-layers install web
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -21,6 +22,8 @@ help:
 	@echo "make deps     install every package the tests use (tools/install-deps.sh test)"
 	@echo "make dos      build the 16-bit DOS release (build/dos/)"
 	@echo "make screens  render the README's pictures into docs/screens/"
+	@echo "make install  install vtpack, vtstamp, vtsample, vtcmd and their manual pages"
+	@echo "              into PREFIX=$(PREFIX) (bin/, share/man/man1/), below DESTDIR when set"
 	@echo "make check-layers  check that the libraries' symbol graph has no cycle and runs downwards"
 	@echo "make web      build the DOS release into a web page on FreeDOS and serve it on 127.0.0.1"
 	@echo "              (RELEASE=DIR another release, WEB_PORT=$(WEB_PORT), VANTRELL_FREEDOS_FLOPPY=IMAGE)"
@@ -46,6 +49,11 @@ demo: deps-demo
 test: deps
 	@$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Only the tools are built for it; DESTDIR goes before PREFIX (staged installs).
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vtpack vtstamp vtsample vtcmd
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD)

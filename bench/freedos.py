@@ -24,6 +24,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "runs", "dos"))
 sys.dont_write_bytecode = True
 import dosrig  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+import cli  # noqa: E402
 import freedos  # noqa: E402
 
 INSTALLS = 3       # full installations, each into a folder of its own
@@ -52,6 +54,9 @@ def events(vm):
 
 
 def main():
+    p = cli.parser(__doc__, "freedos.py")
+    p.add_argument("build", metavar="BUILD_DIR")
+    p.parse_args()
     floppy = freedos.require()
     build = dosrig.build_dir()
     out = dosrig.ensure_built(build)
@@ -123,7 +128,7 @@ def main():
     rows = [("fresh install (from F10 on the directory page to exit) vs `COPY` of the 18 files",
              ms(install), ms(copy), 1.5),
             ("integrity test of VE170DO.ZIP vs `COPY /B VE170DO.ZIP NUL`", ms(tests), ms(read),
-             2.0)]
+             1.0)]
     print("| measure (FreeDOS under QEMU; means of %d installs, %d tests, %d reads) "
           "| installer | reference | ratio | goal |" % (INSTALLS, len(tests), READS))
     print("|---|---:|---:|---:|---|")

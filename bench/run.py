@@ -15,7 +15,12 @@ import time
 
 import ptyrun
 
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import cli  # noqa: E402
+
+_cli = cli.parser(__doc__, "run.py")
+_cli.add_argument("build", metavar="BUILD_DIR", nargs="?", default="build")
+BUILD = os.path.abspath(_cli.parse_args().build)
 SAMPLE = os.path.join(BUILD, "sample")
 RELEASE = os.path.join(SAMPLE, "VE170DO.EXE")
 ARCHIVE = os.path.join(SAMPLE, "VE170DO.ZIP")
@@ -48,7 +53,7 @@ class Drive:
         shutil.copy(ARCHIVE, self.download)
         shutil.copy(VTCMD, os.path.join(self.c, "COMMAND.COM"))
         self.program = os.path.join(self.download, "VE170DO.EXE")
-        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm",
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm", "LANG": "C.UTF-8",
                     "VANTRELL_DRIVES": "C=" + self.c, "COMSPEC": "C:\\COMMAND.COM"}
 
     def reset(self):
@@ -131,7 +136,7 @@ def bench_integrity():
     (ours, ref), how = time_pair([INTEGRITY + " " + sh_quote(ARCHIVE), "unzip -tqq " + sh_quote(ARCHIVE)], "true")
     lanes = subprocess.run([INTEGRITY, ARCHIVE, "lanes"], check=True, capture_output=True, text=True).stdout.split()
     note = ("%s; the four lanes over the archive in memory: %.1f ms one after another, "
-            "%.1f ms side by side in one pass (as the installer runs them)" % (how, float(lanes[0]), float(lanes[1])))
+            "%.1f ms as the installer runs them (two side by side in each of two passes)" % (how, float(lanes[0]), float(lanes[1])))
     return [row("integrity test (ArchivePasses) vs `unzip -t`", ms(ours), ms(ref), ("ratio", ours / ref, 1.0), note)]
 
 

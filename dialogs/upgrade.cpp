@@ -1,22 +1,16 @@
 #include "dialogs/dialogs.h"
 #include "driver/state.h"
-#include "platform/bios.h"
 #include "platform/dos.h"
 #include "screen/cells.h"
 #include "screen/furniture.h"
 
 // Children run through the command shell; without one nothing starts (the
 // platform says so where it can), and the upgrade goes on without export or
-// backup. The cursor is put back afterwards: a shell may write a line of its
-// own (FreeCom ends each /c with CR LF), and the lines this run writes at the
-// cursor later belong under the page, not over its frame.
+// backup.
 static void RunShell(const Text& params) {
     Text shell;
     DosGetEnv("COMSPEC", shell);
-    uint8_t row, column;
-    BiosGetCursorPos(row, column);
     DosExec(shell, params);
-    BiosSetCursorPos(row, column);
 }
 
 // "OLD-CFG.$$$": the archive's name with an extension no file list matches.

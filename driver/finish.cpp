@@ -47,6 +47,8 @@ void DeleteMatching(const Text& pattern) {
 }
 
 void UpgradeCleanUp() {
+    // A break during the export or the backup: nothing is deleted.
+    if (DosBreakSeen()) StopAfterBreak(1);
     if (!HasRoomFor()) {
         ShowCursor();   // the progress page hid it; the DOS prompt needs it back
         RefuseNoRoom();
@@ -86,12 +88,22 @@ static void NodeListNote() {
     DosExit(200);
 }
 
+static bool Stopped;   // by a break: nothing more is deleted or renamed (the rerun does that)
+
+void StopAfterBreak(uint8_t first) {
+    for (uint8_t i = first; i <= EntryCount; ++i) EntryFailed[i] = true;
+    Stopped = true;
+    Finish();
+}
+
 void Finish() {
-    NodeListNote();
+    if (!Stopped) {
+        NodeListNote();
+        // After an incomplete extraction the release file is what the user
+        // runs again, so it stays.
+        DeleteEach(ObsoleteFiles, AnyEntryFailed() ? ReleaseFileName : nullptr);
+    }
     CloseHandle(ReleaseHandle);
-    // After an incomplete extraction the release file is what the user runs
-    // again, so it stays.
-    DeleteEach(ObsoleteFiles, AnyEntryFailed() ? ReleaseFileName : nullptr);
     SaveState();
     // Rows 19-22 go; the progress page's bottom border comes up under the box.
     KitGotoXYAbs(1, 19);

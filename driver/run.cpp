@@ -43,6 +43,7 @@ void RunInstaller() {
     PrepareUpgrade();
     if (InstallMode > '0') UpgradeCleanUp();
     ConsoleLine(TextOf(""));
-    for (uint16_t entry = 1; entry <= EntryCount; ++entry) ExtractEntry(entry);
+    for (uint8_t entry = 1; entry <= EntryCount; ++entry)
+        if (!ExtractEntry(entry)) StopAfterBreak(entry);
     Finish();
 }

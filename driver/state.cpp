@@ -85,4 +85,8 @@ void CancelInstall() {
     EndWithLine(EndCancelled, TextOf("Vantrell installation cancelled."));
 }
 
+void CancelOnBreak() {
+    if (DosBreakSeen()) CancelInstall();
+}
+
 void RefuseNoRoom() { EndWithLine(EndNoRoom, DiskSpaceMessage()); }

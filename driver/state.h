@@ -26,4 +26,5 @@ void ConsoleLineZ(const char* line);
 // The run ends with a console line; the platform is told why (RunEnd).
 [[noreturn]] void EndWithLine(uint8_t end, const Text& line);
 [[noreturn]] void CancelInstall();
+void CancelOnBreak();               // a break at a key or in the integrity test
 [[noreturn]] void RefuseNoRoom();    // the disk-space message as a console line, exit 200

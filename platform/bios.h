@@ -12,6 +12,9 @@ void BiosBeep();                                        // the speaker, for char
 // Text screen memory: 25 rows of 80 (character, attribute) cells at B000h or B800h.
 uint8_t VideoPeek(uint16_t segment, uint16_t offset);
 void VideoPoke(uint16_t segment, uint16_t offset, uint8_t value);
+// A whole cell, character and attribute, in one write where the hardware
+// allows (on a PC each write to screen memory is a trip to the adapter).
+void VideoPokeCell(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr);
 // The program starts drawing full pages (DOS: nothing to do; a host that shows
 // the screen memory elsewhere takes its display over from here on).
 void VideoClaim();

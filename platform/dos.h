@@ -61,6 +61,8 @@ uint8_t DosParamCount();
 void DosGetEnv(const char* name, Text& out);   // empty when not set
 void DosExec(const Text& program, const Text& params);   // 4B00h; waits; result ignored
 uint8_t DosReadConsole();            // 07h: a character, or 0 then a scan code
+// Ctrl+Break or Ctrl+C typed: the run stops at this safe point.
+bool DosBreakSeen();
 [[noreturn]] void DosExit(uint8_t code);
 // How the run ends, told by the core just before DosExit with the console line
 // that says so (and the directory's total as read), so that no platform has

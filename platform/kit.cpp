@@ -20,9 +20,7 @@ static uint16_t CellOffset(uint8_t row, uint8_t column) {
 }
 
 static void PokeCell(uint8_t row, uint8_t column, uint8_t ch, uint8_t attr) {
-    uint16_t off = CellOffset(row, column);
-    VideoPoke(kitSegment, off, ch);
-    VideoPoke(kitSegment, static_cast<uint16_t>(off + 1), attr);
+    VideoPokeCell(kitSegment, CellOffset(row, column), ch, attr);
 }
 
 static void BlankRow(uint8_t row) {
@@ -110,8 +108,7 @@ void KitWrite(const Text& s, uint8_t row, uint8_t col, uint8_t attr) {
     // next row, never past the screen's last cell.
     uint16_t cell = static_cast<uint16_t>((row - 1) * Columns + (col - 1));
     for (uint16_t i = 0; i < s.len && cell < Rows * Columns; ++i, ++cell) {
-        VideoPoke(kitSegment, static_cast<uint16_t>(cell * 2), s.c[i]);
-        VideoPoke(kitSegment, static_cast<uint16_t>(cell * 2 + 1), attr);
+        VideoPokeCell(kitSegment, static_cast<uint16_t>(cell * 2), s.c[i], attr);
     }
 }
 
@@ -124,8 +121,7 @@ void KitWriteToggled(const Text& s, uint8_t row, uint8_t col, const uint8_t attr
             which ^= 1;
             continue;
         }
-        VideoPoke(kitSegment, static_cast<uint16_t>(cell * 2), s.c[i]);
-        VideoPoke(kitSegment, static_cast<uint16_t>(cell * 2 + 1), attrs[which]);
+        VideoPokeCell(kitSegment, static_cast<uint16_t>(cell * 2), s.c[i], attrs[which]);
         ++cell;
     }
 }

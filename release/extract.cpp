@@ -20,7 +20,7 @@ static int32_t Minus(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-void ExtractEntry(uint16_t entry) {
+bool ExtractEntry(uint16_t entry) {
     const uint8_t i = static_cast<uint8_t>(entry);
     const Text name = PayloadName(i);
     const int16_t out = CreateHandle(name);
@@ -33,6 +33,14 @@ void ExtractEntry(uint16_t entry) {
     const uint8_t key = EntryKey(i);
     int32_t got = 0;
     do {
+        // A break: this file goes (half a program is worse than none).
+        if (DosBreakSeen()) {
+            if (out >= 0) {
+                CloseHandle(out);
+                DosDelete(name);
+            }
+            return false;
+        }
         const uint16_t chunk = left > ChunkSize ? static_cast<uint16_t>(ChunkSize) : static_cast<uint16_t>(left);
         left -= chunk;
         const uint16_t n = ReadHandle(ReleaseHandle, chunk, BlockBuffer);
@@ -56,4 +64,5 @@ void ExtractEntry(uint16_t entry) {
         }
     }
     EntryFailed[i] = failed;
+    return true;
 }

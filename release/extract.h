@@ -2,7 +2,9 @@
 #pragma once
 #include <stdint.h>
 
-void ExtractEntry(uint16_t entry);
+// False when a break stopped it: the file is removed (the driver counts it
+// and the rest as not written).
+bool ExtractEntry(uint16_t entry);
 
 // Entries that did not reach the disk whole (not created, written short, or
 // the release file ended early): reported by the finish.

@@ -3,6 +3,8 @@
 #include "release/crc.h"
 #include "release/handles.h"
 #include "release/layout.h"
+#include "driver/state.h"
+#include "platform/dos.h"
 #include "screen/furniture.h"
 
 int32_t CoveredLength;
@@ -13,6 +15,7 @@ bool CheckArchive(int16_t handle) {
     SeekHandle(handle, 0);
     for (uint8_t k = 0; k < LaneCount; ++k) CheckLane[k] = LaneSeed[k];
     while (CoveredLength > 0) {
+        CancelOnBreak();
         const uint16_t chunk =
             CoveredLength > ChunkSize ? static_cast<uint16_t>(ChunkSize) : static_cast<uint16_t>(CoveredLength);
         const uint16_t n = ReadHandle(handle, chunk, BlockBuffer);

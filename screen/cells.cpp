@@ -30,8 +30,7 @@ static uint16_t CellIndex(int16_t row, int16_t column) {
 }
 
 static void Store(uint16_t cell, uint8_t ch, uint8_t attr) {
-    VideoPoke(ScreenSegment, static_cast<uint16_t>(cell * 2), ch);
-    VideoPoke(ScreenSegment, static_cast<uint16_t>(cell * 2 + 1), attr);
+    VideoPokeCell(ScreenSegment, static_cast<uint16_t>(cell * 2), ch, attr);
 }
 
 void PutText(const Text& text, uint8_t row, uint8_t column, uint8_t colour) {

@@ -1,14 +1,20 @@
 #include "screen/keys.h"
+#include "driver/state.h"
 #include "platform/dos.h"
 #include "platform/kit.h"
 #include "screen/cells.h"
 #include "screen/furniture.h"
 
+// At a key a break (Ctrl+Break, or Ctrl+C read as a key) is a cancel.
 uint8_t ReadKey() {
-    uint8_t ch = DosReadConsole();
-    if (ch != 0) return ch;
-    uint8_t scan = DosReadConsole();
-    return scan < 128 ? static_cast<uint8_t>(128 + scan) : 0;
+    uint8_t key = DosReadConsole();
+    if (key == 0) {
+        const uint8_t scan = DosReadConsole();
+        key = scan < 128 ? static_cast<uint8_t>(128 + scan) : 0;
+    }
+    if (key == KeyCtrlC) CancelInstall();
+    CancelOnBreak();
+    return key;
 }
 
 static bool EndsEditing(uint8_t key) {

@@ -4,6 +4,7 @@
 #include "platform/text.h"
 
 enum {
+    KeyCtrlC = 3,
     KeyBackspace = 8,
     KeyEnter = 13,
     KeyCtrlN = 14,

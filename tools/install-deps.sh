@@ -11,13 +11,14 @@
 # A list names one package per line (# starts a comment). @CLANG@ stands for
 # the major version of the clang on the machine, or of the one apt would install.
 set -e
+. "$(dirname "$0")/cli.sh"
+cli_args 0 1 -- "$@"
 self=$(cd "$(dirname "$0")" && pwd)/${0##*/}
 cd "$(dirname "$self")/.."
 case ${1:-test} in
     demo) lists="tools/demo-packages.txt" ;;
     test) lists="tools/demo-packages.txt tools/test-packages.txt tools/dos/ci-packages.txt tools/fuzz-packages.txt tools/web-packages.txt" ;;
-    -h|--help) sed -n '2,13s/^# \{0,1\}//p' "$self"; exit 0 ;;
-    *) echo "install-deps.sh: unknown task $1 (demo or test)" >&2; exit 2 ;;
+    *) cli_misuse "unknown task '$1' (demo or test)" ;;
 esac
 
 wanted=""

@@ -11,6 +11,8 @@
 # The sample release still carries a plain installer image: an instrumented
 # one cannot fit below the release directory at byte 46,000.
 set -eu
+. "$(dirname "$0")/cli.sh"
+cli_args 0 1 -- "$@"
 cd "$(dirname "$0")/.."
 build=${1:-build-san}
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -9,8 +9,9 @@
 // "#!" scripts through the interpreter named on their first line, ELF
 // programs directly when executable, otherwise from an executable copy in a
 // temporary folder (removed afterwards; the program then sees that copy as
-// its own path). When NAME is PKZIP and none is found, Info-ZIP's zip adds
-// the files instead, with the DOS patterns expanded here.
+// its own path); DOS programs run in DOSBox (tools/dosbox.cpp). When NAME is
+// PKZIP and none is found, Info-ZIP's zip adds the files instead, with the
+// DOS patterns expanded here.
 //
 // PATH is read as DOS would (';'-separated DOS folders, resolved through
 // VANTRELL_DRIVES) when it looks like one, else as the host's ':' list. Host
@@ -38,7 +39,9 @@
 #include "platform/dos.h"
 #include "platform/host/drives.h"
 #include "platform/host/host.h"
+#include "tools/cli.h"
 #include "platform/text.h"
+#include "tools/dosbox.h"
 #include "tools/toolfile.h"
 
 namespace {
@@ -395,6 +398,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
         argv.insert(argv.end(), args.begin(), args.end());
         return access(program.c_str(), X_OK) == 0 ? Spawn(argv, false) : RunCopy(program, argv);
     }
+    if (IsDosProgram(program, head, static_cast<size_t>(n))) return RunInDosBox(program, args, HostPath());
     fprintf(stderr, "vtcmd: %s is not a program this host can start\n", program.c_str());
     return CannotStart;
 }
@@ -463,20 +467,37 @@ bool IsPkzip(const std::string& name) {
     return file == "PKZIP" || file == "PKZIP.EXE" || file == "PKZIP.COM";
 }
 
-int Usage(FILE* to = stderr) {
-    fprintf(to, "usage: vtcmd /c COMMAND [ARGS...] [>FILE|>>FILE|<FILE]\n");
-    return to == stdout ? 0 : 2;
+void Usage(FILE* to) {
+    fprintf(to,
+            "usage: vtcmd /c COMMAND [ARGS...] [>FILE|>>FILE|<FILE]\n"
+            "Runs COMMAND as a DOS command interpreter would: found in the current folder,\n"
+            "then on PATH, as NAME.COM or NAME.EXE in any case. The exit code is COMMAND's.\n"
+            "  /?         print this help and exit (also --help)\n"
+            "  --version  print the version and exit\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The options come before the DOS command line, whose words are the program's.
+    int first = 1;
+    while (first < argc && argv[first][0] == 0) ++first;
+    if (first < argc && strcmp(argv[first], "/?") == 0) {
+        Usage(stdout);
+        return 0;
+    }
+    if (first < argc && argv[first][0] == '-') {
+        const CliTool tool = {"vtcmd", Usage, nullptr, 1};
+        unsigned given = 0;
+        char* options[] = {argv[0], argv[first], nullptr};
+        CliParse(&tool, 2, options, &given);   // answers or refuses it
+    }
     std::string line;
     for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
     size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) return 0;
-    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) return Usage(stdout);
-    if (line.compare(start, 2, "/c") != 0 && line.compare(start, 2, "/C") != 0) return Usage();
+    if (start == std::string::npos) return CliMisuse("vtcmd", "missing operand: /c COMMAND");
+    if (line.compare(start, 2, "/c") != 0 && line.compare(start, 2, "/C") != 0)
+        return CliMisuse("vtcmd", "expected /c COMMAND, not '%s'", line.c_str() + start);
 
     Command command;
     std::string error;

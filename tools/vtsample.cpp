@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "release/layout.h"
+#include "tools/cli.h"
 #include "tools/toolfile.h"
 
 namespace {
@@ -560,13 +561,21 @@ std::string EntryName(int entry) {
 
 }  // namespace
 
+void Usage(FILE* to) {
+    fprintf(to,
+            "usage: vtsample DIR\n"
+            "Writes the %d files of the sample package into DIR (made when missing).\n"
+            "  --help     print this help and exit\n"
+            "  --version  print the version and exit\n",
+            EntryCount);
+}
+
 int main(int argc, char** argv) {
-    const bool help = AsksForHelp(argc, argv);
-    if (help || argc != 2) {
-        fprintf(help ? stdout : stderr, "usage: vtsample DIR   (writes the %d sample package files into DIR)\n",
-                EntryCount);
-        return help ? 0 : 2;
-    }
+    const CliTool tool = {"vtsample", Usage, nullptr, 0};
+    unsigned given = 0;
+    const int operands = CliParse(&tool, argc, argv, &given);
+    if (operands == 0) return CliMisuse("vtsample", "missing operand");
+    if (operands > 1) return CliMisuse("vtsample", "extra operand '%s'", argv[2]);
     const std::string folder = argv[1];
     std::string error;
     if (!MakeFolder(folder, error)) {

@@ -15,6 +15,8 @@
 #include "release/crc.h"
 #include "release/layout.h"
 #include "release/stamp.h"
+#include "tools/cli.h"
+#include "tools/toollanes.h"
 #include "tools/toolfile.h"
 
 namespace {
@@ -30,22 +32,6 @@ const int64_t MaxCoveredField = 0xFFFFF;   // five hex digits
 int Fail(const std::string& message) {
     fprintf(stderr, "vtstamp: %s\n", message.c_str());
     return 1;
-}
-
-struct Lanes {
-    uint16_t value[LaneCount];
-};
-
-// The lanes over the first `covered` bytes, block by block as the installer reads them.
-Lanes ComputeLanes(const std::vector<uint8_t>& data, int64_t covered) {
-    Lanes lanes;
-    for (int k = 0; k < LaneCount; ++k) lanes.value[k] = LaneSeed[k];
-    for (int64_t at = 0; at < covered; at += ChunkSize) {
-        uint16_t n = static_cast<uint16_t>(covered - at > int64_t{ChunkSize} ? int64_t{ChunkSize} : covered - at);
-        for (int k = 0; k < LaneCount; ++k)
-            lanes.value[k] = LaneBlock(lanes.value[k], LaneSkip[k], LaneMask[k], data.data() + at, n);
-    }
-    return lanes;
 }
 
 // Offset of the end-of-central-directory record whose comment runs exactly to
@@ -136,20 +122,25 @@ int Verify(const std::string& path) {
     return pass ? 0 : 1;
 }
 
-int Usage(FILE* to = stderr) {
+void Usage(FILE* to) {
     fprintf(to,
             "usage: vtstamp stamp ARCHIVE.ZIP    write the integrity stamp as the archive comment\n"
-            "       vtstamp verify ARCHIVE.ZIP   check the stamp as the installer does\n");
-    return to == stdout ? 0 : 2;
+            "       vtstamp verify ARCHIVE.ZIP   check the stamp as the installer does\n"
+            "  --help     print this help and exit\n"
+            "  --version  print the version and exit\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (AsksForHelp(argc, argv)) return Usage(stdout);
-    if (argc != 3) return Usage();
+    const CliTool tool = {"vtstamp", Usage, nullptr, 0};
+    unsigned given = 0;
+    const int operands = CliParse(&tool, argc, argv, &given);
+    if (operands == 0) return CliMisuse("vtstamp", "missing command");
     const std::string command = argv[1];
-    if (command == "stamp") return Stamp(argv[2]);
-    if (command == "verify") return Verify(argv[2]);
-    return Usage();
+    if (command != "stamp" && command != "verify")
+        return CliMisuse("vtstamp", "unknown command '%s'", argv[1]);
+    if (operands < 2) return CliMisuse("vtstamp", "%s: missing operand", argv[1]);
+    if (operands > 2) return CliMisuse("vtstamp", "%s: extra operand '%s'", argv[1], argv[3]);
+    return command == "stamp" ? Stamp(argv[2]) : Verify(argv[2]);
 }

@@ -50,6 +50,9 @@ void BiosBeep() {
 
 uint8_t VideoPeek(uint16_t segment, uint16_t offset) { return FarPeek(segment, offset); }
 void VideoPoke(uint16_t segment, uint16_t offset, uint8_t value) { FarPoke(segment, offset, value); }
+void VideoPokeCell(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr) {
+    FarPokeWord(segment, offset, static_cast<uint16_t>(ch | attr << 8));
+}
 
 // The screen memory is the display on a PC.
 void VideoClaim() {}

@@ -20,3 +20,9 @@ inline void DumpAfterKeyRead(uint8_t) {}
 inline void DumpOnKeyTest(bool) {}
 inline void DumpAtExit(uint8_t) {}
 #endif
+
+// The installer's own int 1Bh, 23h and 24h handlers and BREAK off, from start
+// to exit (DosExit gives them back; nothing when they were never taken).
+uint8_t DosMajorVersion();
+void DosTakeInterrupts();
+void DosGiveBackInterrupts();

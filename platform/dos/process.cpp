@@ -134,6 +134,7 @@ void (*DosCancel)();
 
 void DosExit(uint8_t code) {
     DumpAtExit(code);
+    DosGiveBackInterrupts();
     Regs r = {static_cast<uint16_t>(0x4C00 | code), 0, 0, 0, 0, 0};
     Int21(r);
     for (;;) {

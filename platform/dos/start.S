@@ -5,6 +5,44 @@
         .section .text.start, "ax", @progbits
         .globl _start
 _start:
+        // 8086 instructions only until the processor is known to be an 80386
+        // or later: the compiled code uses its 32-bit registers throughout.
+        pushfw                  // the flags as DOS gave them
+        pushfw
+        popw    %ax
+        andw    $0x0FFF, %ax
+        pushw   %ax
+        popfw
+        pushfw
+        popw    %ax
+        andw    $0xF000, %ax
+        cmpw    $0xF000, %ax
+        je      OldCpu          // 8086, 8088, 80186: bits 12-15 always set
+        orw     $0x7000, %ax
+        pushw   %ax
+        popfw
+        pushfw
+        popw    %ax
+        testw   $0x7000, %ax
+#ifdef VT_FORCE_OLD_CPU
+        andw    $0, %ax         // test build: the message path on any processor
+#endif
+        jz      OldCpu          // 80286 in real mode: bits 12-14 always clear
+        popfw
+        jmp     Cpu386
+OldCpu:
+        popfw
+        pushw   %cs
+        popw    %ds
+        movw    $OldCpuLine, %dx
+        movb    $0x09, %ah
+        int     $0x21
+        movw    $0x4cc8, %ax    // exit code 200
+        int     $0x21
+        .globl  OldCpuLine, Cpu386
+OldCpuLine:
+        .ascii  "Vantrell installation requires an 80386 or later processor.\r\n$"
+Cpu386:
         cld
         movw    %ds, %ax
         movw    %cs, %bx
@@ -43,6 +81,18 @@ _start:
         calll   DosMain
         movw    $0x4cff, %ax
         int     $0x21
+
+        // Ctrl+Break (int 1Bh) and DOS's Ctrl+C (int 23h) are only recorded;
+        // the program looks at BreakSeen where it can stop cleanly.
+        .globl BreakHandler, CriticalHandler, BreakSeen
+BreakHandler:
+        movb    $1, %cs:BreakSeen
+        iret
+        // A critical error (int 24h) fails the call, which returns its error.
+CriticalHandler:
+        movb    $3, %al
+        iret
+BreakSeen: .byte 0
 
         // SS:SP across a child program (DosExec): DS is gone by then.
         .globl ExecSavedSs, ExecSavedSp

@@ -14,6 +14,9 @@ static Text g_say;
 
 void AdviceFileDated() { ++g_dated; }
 
+static Text g_escPage;
+void AdviceEscRead(const char* page) { TextSetZ(g_escPage, page); }
+
 static void Say(const char* z) { TextAddZ(g_say, z); }
 static void SayNumber(int32_t n) { TextAddLong(g_say, n); }
 
@@ -74,9 +77,18 @@ static void RefusalAdvice(int refusal, const char* release) {
 }
 
 void AdviseAtExit(uint8_t code, const char* release) {
-    TextSetZ(g_say, ReleaseFileName);
-    Say(": ");
-    const uint16_t start = g_say.len;
+    // A script cannot see the page: a cancel says which one it came on, as
+    // the stop at the end of the keys does.
+    TextSetZ(g_say, "Vantrell installation cancelled. Esc was pressed on the page [");
+    uint16_t start = g_say.len;
+    if (code == 0 && g_end - 1 == EndCancelled && !isatty(0)) {
+        TextAdd(g_say, g_escPage);
+        Say("]");
+    } else {
+        TextSetZ(g_say, ReleaseFileName);
+        Say(": ");
+        start = g_say.len;
+    }
     if (code == 0 && g_dated > 0 && !isatty(0)) {
         static char folder[HostPathMax];
         DriveDirPath(CurrentDrive(), folder, sizeof folder);

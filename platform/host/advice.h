@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 void AdviceFileDated();            // an extracted file got the release date
+void AdviceEscRead(const char* page);   // an Esc was read on this page (an unattended cancel names it)
 // The core's RunEnd and the directory's total, from DosRunEnds.
 void AdviceRunEnds(uint8_t end, int32_t directoryTotal);
 // From DosExit, once the terminal is given back; release: the host path of the

@@ -4,6 +4,7 @@
 // from the key sources (keyboard.cpp) through the BIOS ring.
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/host/advice.h"
 #include "platform/host/host.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/terminal.h"
@@ -47,6 +48,10 @@ void HostSetKeys(const void* bytes, size_t n) {
     HostKeyboardReset();
     KeyboardGive(bytes, n);
 }
+
+// Only a terminal's keys can be seen while the installer works; a pipe's
+// come when a page asks for them. The caller stops at once.
+bool DosBreakSeen() { return KeyboardBreakTyped(); }
 
 // A pipe hands its keys over like a patient typist: a "discard typeahead"
 // loop finds nothing, a "wait for any key" loop gets its key after a while.
@@ -101,6 +106,7 @@ uint8_t DosReadConsole() {
     }
     uint8_t ch, scan;
     RingPop(ch, scan);
+    if (ch == 27) AdviceEscRead(TerminalPageName());
     if (ch == 0) SecondHalf = scan;
     return ch;
 }

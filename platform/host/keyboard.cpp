@@ -51,6 +51,14 @@ ssize_t ReadTyped(int waitMs) {
     return n;
 }
 
+// A Ctrl+C among the bytes read, from `at` on. (No sequence or UTF-8
+// character holds that byte.)
+bool CtrlCFrom(uint8_t at) {
+    for (; at < Parser.count; ++at)
+        if (Parser.bytes[at] == 3) return true;
+    return false;
+}
+
 // More bytes of a pipe or of the given keys for the parser.
 void Refill() {
     uint8_t buf[KeyParserSize];
@@ -130,7 +138,7 @@ void KeyboardPump(int waitMs, bool mayWait) {
 
 // While the notice hides the page, typed bytes are only looked at: Ctrl+C,
 // or an Esc with nothing after it, is the way out; the rest wait undecoded
-// for the page. (No sequence or UTF-8 character holds these bytes.)
+// for the page.
 bool KeyboardHold(int waitMs) {
     uint8_t count = Parser.count;
     if (count == KeyParserSize) {
@@ -139,9 +147,13 @@ bool KeyboardHold(int waitMs) {
     }
     bool escLast = count > 0 && Parser.bytes[count - 1] == 0x1B;
     if (ReadTyped(escLast ? EscapeWaitMs : waitMs) == 0 && escLast) return true;
-    for (; count < Parser.count; ++count)
-        if (Parser.bytes[count] == 3) return true;
-    return false;
+    return CtrlCFrom(count);
+}
+
+bool KeyboardBreakTyped() {
+    if (KeySource != TerminalKeys) return false;
+    ReadTyped(0);
+    return CtrlCFrom(0);
 }
 
 bool KeyboardFeedOne() {

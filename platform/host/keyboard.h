@@ -18,6 +18,9 @@ void KeyboardPump(int waitMs, bool mayWait);
 // While the page cannot be seen: typed bytes are read but held undecoded.
 // True when they hold Ctrl+C or an Esc with nothing after it.
 bool KeyboardHold(int waitMs);
+// During the work: whether a Ctrl+C has been typed at the terminal (what is
+// read meanwhile waits in the parser for the next key read).
+bool KeyboardBreakTyped();
 bool KeyboardFeedOne();                       // the next key of a pipe; false at its end
 // What was typed while a child program had the terminal, into the ring.
 void KeyboardAfterChild(bool enterAsLineFeed);

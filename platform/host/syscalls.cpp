@@ -8,7 +8,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -143,6 +145,23 @@ int clock_gettime(clockid_t clock, struct timespec* t) noexcept {
 void _exit(int code) {
     for (;;) Kernel(SYS_exit_group, code, 0, 0, 0, 0);
 }
+// Nothing in the image registers exit handlers or writes through stdio.
+void exit(int code) { _exit(code); }
+
+// The kernel's termios is the start of the C library's; only the modes and
+// the control characters are used, and only TCSANOW.
+int tcgetattr(int fd, struct termios* modes) noexcept { return static_cast<int>(Call(SYS_ioctl, fd, TCGETS, P(modes))); }
+int tcsetattr(int fd, int, const struct termios* modes) noexcept {
+    return static_cast<int>(Call(SYS_ioctl, fd, TCSETS, P(modes)));
+}
+
+// One thread: the signal goes to the process, at once when not blocked.
+int raise(int sig) noexcept { return static_cast<int>(Call(SYS_kill, Call(SYS_getpid), sig)); }
+int sigemptyset(sigset_t* set) noexcept {
+    unsigned char* p = reinterpret_cast<unsigned char*>(set);
+    for (size_t i = 0; i < sizeof *set; ++i) p[i] = 0;
+    return 0;
+}
 
 // The string functions: written out so the compiler cannot turn the loops
 // back into calls of the functions themselves.
@@ -172,6 +191,14 @@ int memcmp(const void* a, const void* b, size_t n) noexcept {
     for (; n; --n, ++x, ++y)
         if (*x != *y) return *x - *y;
     return 0;
+}
+// C++ overloads strchr; the C library's one name is given by hand.
+char* StrChr(const char* s, int c) __asm__("strchr");
+char* StrChr(const char* s, int c) {
+    for (;; ++s) {
+        if (*s == static_cast<char>(c)) return const_cast<char*>(s);
+        if (!*s) return nullptr;
+    }
 }
 char* strcpy(char* to, const char* from) noexcept {
     char* p = to;

@@ -96,6 +96,11 @@ void VideoPoke(uint16_t segment, uint16_t offset, uint8_t value) {
     if (m == VideoShown() && VideoChanged) VideoChanged();
 }
 
+void VideoPokeCell(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr) {
+    VideoPoke(segment, offset, ch);
+    VideoPoke(segment, static_cast<uint16_t>(offset + 1), attr);
+}
+
 const uint8_t* HostScreen(uint16_t segment) { return Memory(segment); }
 
 void VideoReset() {

@@ -1,9 +1,11 @@
 // EditField over arbitrary key streams, as a terminal or a pipe brings them.
 // Input: row, column, width, how many initial characters, those characters,
-// then the key bytes. The editor must keep to its field's cells and end.
+// then the key bytes. The editor must keep to its field's cells and end; a
+// Ctrl+C is the one way out of the page (the cancel).
 #include <string.h>
 
 #include "fuzz_rig.h"
+#include "tests/support/exits.h"
 #include "screen/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HostSetKeys(keys.data(), keys.size());
     Text text;
     uint8_t key = 0;
-    HostExitHook = rig::CatchExit;
-    if (setjmp(rig::ExitJump()) == 0) {
+    const int code = RunToExit([&] {
         EditField(text, width, row, column, ColourHighlight, key);
         rig::Check(text.len == width, "the text is not as wide as the field");
         const bool ends = key == 13 || key == 14 || key == 25 || key == 27 || (key >= 187 && key <= 196) ||
@@ -43,9 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool visible;
         HostCursor(r, c, visible);
         rig::Check(!visible, "the cursor stays visible after editing");
+    });
+    // The keys ran out (an over-long sequence swallowed the Enter): exit 200.
+    if (code == 0 && keys.find('\3') != std::string::npos) {
+        Text first;
+        first.len = 32;
+        for (uint8_t i = 0; i < first.len; ++i) first.c[i] = CellChar(0, i);
+        rig::Check(TextIsZ(first, "Vantrell installation cancelled."), "a Ctrl+C did not cancel");
+        return 0;
     }
-    // The keys ran out (an over-long sequence swallowed the Enter): DosExit.
-    HostExitHook = nullptr;
     rig::Check(before.SameOutside(row, column, width), "a cell outside the field changed");
     return 0;
 }

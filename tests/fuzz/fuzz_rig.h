@@ -2,7 +2,6 @@
 // folder, with C:\REL for release files and C:\OUT as the current directory.
 #pragma once
 #include <dirent.h>
-#include <setjmp.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -94,12 +93,5 @@ struct Snapshot {
         return true;
     }
 };
-
-// The installer ends through DosExit; a target that may reach it catches it here.
-inline jmp_buf& ExitJump() {
-    static jmp_buf jump;
-    return jump;
-}
-inline void CatchExit(uint8_t) { longjmp(ExitJump(), 1); }
 
 }  // namespace rig

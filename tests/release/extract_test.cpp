@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "driver/state.h"
+#include "platform/host/keyboard.h"
 #include "release/extract.h"
 #include "release/image.h"
 #include "screen/furniture.h"
@@ -67,6 +68,27 @@ TEST_F(Extract, EveryEntryWholeAndStamped) {
     EXPECT_FALSE(AnyEntryFailed());
     EXPECT_EQ(ExtractRemaining, 0);
     EXPECT_EQ(Cells(), ProgressCells);
+}
+
+// A Ctrl+C typed at the terminal while an entry is written: that file goes,
+// even the user's own of that name that the create truncated; the entries
+// before it stay whole.
+TEST_F(Extract, ABreakRemovesTheFileBeingWritten) {
+    release.payload[1] = Noise(40000, 7);   // three chunks
+    Write("VTUTIL.EXE", "the user's old utility");
+    Load();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    KeyboardStart(fds[0]);
+    EXPECT_TRUE(ExtractEntry(1));
+    ASSERT_EQ(write(fds[1], "\x03", 1), 1);
+    EXPECT_FALSE(ExtractEntry(2));
+    KeyboardReset();
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_TRUE(Read("VT.EXE") == release.payload[0]);
+    EXPECT_FALSE(EntryFailed[1]);
+    EXPECT_FALSE(Exists("VTUTIL.EXE"));
 }
 
 TEST_F(Extract, GaugeCountsTheHeadToo) {

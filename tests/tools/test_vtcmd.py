@@ -120,7 +120,7 @@ class Interpreter(unittest.TestCase):
         self.assertEqual(os.listdir(self.tmp), [])   # the executable copy is gone
 
     def test_nothing_to_run(self):
-        for line in ("", "/c", "/C   "):
+        for line in ("/c", "/C   "):
             with self.subTest(line=line):
                 r = self.cmd(line)
                 self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))

@@ -9,12 +9,10 @@
 #   VT.EXE                     the sample product (answers EXPORT, marks a plain run)
 #   test/VE170DO.EXE, .ZIP     the same with the screen-dump test build
 #   test/PKZIP.EXE, PROBE.EXE  test doubles and the platform probe
+#   test/OLDCPU.EXE            the installer with its processor check made to fail
 set -euo pipefail
-
-if [ $# -ne 1 ]; then
-    echo "usage: $0 BUILD_DIR" >&2
-    exit 2
-fi
+. "$(dirname "$0")/../cli.sh"
+cli_args 1 1 -- "$@"
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "$1" && pwd)
 OUT=$BUILD/dos
@@ -69,6 +67,7 @@ compile "$OUT/obj/core" "${CXXFLAGS[@]}" -- $CORE
 compile "$OUT/obj/dos" "${CXXFLAGS[@]}" -- $DOS
 compile "$OUT/obj/dosdump" "${CXXFLAGS[@]}" -DVT_SCREEN_DUMP -- $DOS
 compile "$OUT/obj/extra" "${CXXFLAGS[@]}" -- tools/dos/vt.cpp tests/runs/dos/programs/pkzip.cpp tests/platform/dos/programs/probe.cpp
+g++ -m16 -DVT_FORCE_OLD_CPU -c platform/dos/start.S -o "$OUT/obj/extra/oldcpu_start.o"
 
 # link OUT.EXE OBJECTS...: refuses undefined symbols and images of LIMIT bytes or more.
 link() {
@@ -94,6 +93,7 @@ link "$OUT/test/image.exe" $O/core/*.o $(ls $O/dosdump/*.o)
 link "$OUT/VT.EXE" $O/extra/tools_dos_vt.cpp.o $shared $(dos_lib dos)
 link "$OUT/test/PKZIP.EXE" $O/extra/tests_runs_dos_programs_pkzip.cpp.o $shared $(dos_lib dos)
 link "$OUT/test/PROBE.EXE" $O/extra/tests_platform_dos_programs_probe.cpp.o $shared $(dos_lib dos)
+link "$OUT/test/OLDCPU.EXE" $O/core/*.o $(ls $O/dos/*.o | grep -v platform_dos_start.S.o) $O/extra/oldcpu_start.o
 
 # The payload: the sample files, with a DOS program as the product.
 "$VTSAMPLE" "$OUT/files" >/dev/null

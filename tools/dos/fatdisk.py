@@ -211,6 +211,13 @@ class Disk:
         return Fat(self.path, PART_START * 512)
 
 
+def floppy_image(path, kbytes):
+    """A blank FAT floppy of 1440 or 2880 KB (no partition: Fat(path, 0) reads it)."""
+    if os.path.exists(path):
+        os.remove(path)
+    subprocess.run(["mkfs.fat", "-C", path, str(kbytes)], check=True, capture_output=True)
+
+
 def dos_date(y, m, d):
     return (y - 1980) << 9 | m << 5 | d
 

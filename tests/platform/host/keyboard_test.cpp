@@ -153,6 +153,27 @@ TEST_F(Typed, TheNoticeHoldsKeysButEscOrCtrlCGetOut) {
     }
 }
 
+// During the work a Ctrl+C typed at the terminal is a break; what was typed
+// with it is not lost, and nothing else (Esc included) is one.
+TEST_F(Typed, ACtrlCTypedDuringTheWorkIsABreak) {
+    const struct { const char* what; std::string bytes; bool brk; const char* keys; } cases[] = {
+        {"nothing", "", false, ""},
+        {"keys", "ab\r", false, "ab\r"},
+        {"a lone Esc", "\x1b", false, "\x1b"},
+        {"Ctrl+C", "\x03", true, "\x03"},
+        {"Ctrl+C after keys", "ab\x03", true, "ab\x03"},
+    };
+    for (const auto& c : cases) {
+        Start();
+        Type(c.bytes);
+        EXPECT_EQ(DosBreakSeen(), c.brk) << c.what;
+        KeyboardPump(0, true);
+        EXPECT_EQ(Ring(), c.keys) << c.what;
+    }
+    HostSetKeys("\x03", 1);   // keys from a pipe come only when a page asks
+    EXPECT_FALSE(DosBreakSeen());
+}
+
 // Typed under the shell's modes while a child ran: Enter came as a line feed.
 TEST_F(Typed, KeysTypedWhileAChildRanReachTheRing) {
     for (bool lineFeed : {true, false}) {

@@ -69,7 +69,7 @@ def helpers(build):
 
 
 # The disk images (tools/dos/fatdisk.py).
-Entry, Fat, Disk = fatdisk.Entry, fatdisk.Fat, fatdisk.Disk
+Entry, Fat, Disk, floppy_image = fatdisk.Entry, fatdisk.Fat, fatdisk.Disk, fatdisk.floppy_image
 dos_date, dos_time, RELEASE_STAMP = fatdisk.dos_date, fatdisk.dos_time, fatdisk.RELEASE_STAMP
 
 
@@ -141,9 +141,10 @@ def read_snap(data):
 class VM:
     """One FreeDOS boot: floppy copy with AUTOEXEC.BAT, disks on virtio-blk."""
 
-    def __init__(self, work, floppy, disks, autoexec, tools, end=True):
+    def __init__(self, work, floppy, disks, autoexec, tools, end=True, qemu=(), config=()):
         self.work = work
         self.disks = disks
+        self.qemu = list(qemu)   # more QEMU options: a drive B:, -icount
         self.boot = os.path.join(work, "boot.img")
         shutil.copyfile(floppy, self.boot)
         os.chmod(self.boot, 0o644)
@@ -156,6 +157,13 @@ class VM:
         for path in tools.values():
             subprocess.run(["mcopy", "-o", "-i", self.boot, path, "::"], check=True,
                            capture_output=True, env=env)
+        if config:   # more CONFIG.SYS lines (such as VERSION=2.11)
+            old = subprocess.run(["mtype", "-i", self.boot, "::CONFIG.SYS"], check=True,
+                                 capture_output=True, env=env).stdout.decode("ascii")
+            path = os.path.join(work, "CONFIG.SYS")
+            dosrig.write_dos_text(path, old.replace("\r", "").splitlines() + list(config))
+            subprocess.run(["mcopy", "-o", "-i", self.boot, path, "::CONFIG.SYS"], check=True,
+                           capture_output=True, env=env)
         self.proc = None
         self.pmem = os.path.join(work, "pmem.bin")
 
@@ -165,6 +173,7 @@ class VM:
         for i, disk in enumerate(self.disks):
             cmd += ["-drive", "file=%s,format=raw,if=none,id=d%d" % (disk.path, i),
                     "-device", "virtio-blk-pci,drive=d%d" % i]
+        cmd += self.qemu
         cmd += ["-boot", "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                 "-serial", "none", "-parallel", "none", "-net", "none", "-monitor", "none",
                 "-qmp", "stdio"]
@@ -219,9 +228,9 @@ class VM:
     def alive(self):
         return self.proc.poll() is None
 
-    def wait_page(self, ready, what):
+    def wait_page(self, ready, what, settle=SETTLE):
         """The first screen that ready() accepts and that then stays the same
-        for SETTLE seconds."""
+        for settle seconds (0: at once, for a page whose gauge moves)."""
         last, since = None, None
         while True:
             if not self.alive():
@@ -233,7 +242,7 @@ class VM:
             if last is None or s.cells != last.cells or s.bda[0x50:0x62] != last.bda[0x50:0x62] \
                     or s.keys != last.keys:
                 last, since = s, time.time()
-            elif ready(s) and time.time() - since >= SETTLE:
+            if ready(s) and time.time() - since >= settle:
                 return s
             time.sleep(0.05)
 
@@ -263,10 +272,10 @@ class VM:
             self.proc = None
 
 
-def run_vm(work, floppy, disks, autoexec, tools, drive=None, end=True):
+def run_vm(work, floppy, disks, autoexec, tools, drive=None, end=True, qemu=(), config=()):
     """Boots, lets drive(vm) type (if given), waits for the guest to end the
     VM. Returns (ended_by_itself, error text or None)."""
-    vm = VM(work, floppy, disks, autoexec, tools, end)
+    vm = VM(work, floppy, disks, autoexec, tools, end, qemu, config)
     try:
         vm.start()
         if drive:

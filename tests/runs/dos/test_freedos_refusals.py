@@ -1,11 +1,14 @@
 """The DOS release on FreeDOS refuses to start, exit code 200 and its line
 under the command, nothing written: a parameter, a release file cut short,
 one with a byte appended, a read-only one (DOS refuses the read/write open),
-one whose directory is damaged (an entry one byte longer, the total unchanged),
-and a real FAT volume with less free space than the release needs (the
-figure worked out from the volume's own FAT). A FAT16 volume with 64 KB
-clusters and more than 2 GB free is accepted: the welcome page comes up.
-All cases run one after another in one boot; C: holds a folder per case."""
+one whose directory is damaged (an entry one byte longer, the total
+unchanged), the processor check's message (a test build whose check always
+finds an older processor than the 80386: no emulator here has one), DOS 2.11
+(the kernel's VERSION= line, in a boot of its own), and a real FAT volume
+with less free space than the release needs (the figure worked out from the
+volume's own FAT). A FAT16 volume with 64 KB clusters and more than 2 GB
+free is accepted: the welcome page comes up. All cases run one after another
+in one boot; C: holds a folder per case."""
 import os
 import struct
 import sys
@@ -31,15 +34,37 @@ def one_size_longer(release, entry=9):
     return bytes(b) + release[HEAD:]
 
 
-def cases(release):
+def cases(release, old_cpu):
     """(folder, how the release file is made, parameters, mattrib flags, line)."""
     return [
+        ("OLDCPU", old_cpu, "", None,
+         "Vantrell installation requires an 80386 or later processor."),
         ("PARAM", release, "/?", None, "No parameters are applicable"),
         ("CUT", release[:-1], "", None, "Release file invalid"),
         ("LONG", release + b"\0", "", None, "Release file invalid"),
         ("RDONLY", release, "", "+r", "Unable to open release file"),
         ("DAMAGED", one_size_longer(release), "", None, "Release file invalid"),
     ]
+
+
+def old_dos(work, floppy, tools, release):
+    """A boot whose kernel reports DOS 2.11: the version line and 200, nothing written."""
+    c = freedos.Disk(os.path.join(work, "c.img"), 32)
+    c.put("DOWNLOAD\\VE170DO.EXE", release)
+    before = listing(c.fat(), "DOWNLOAD")
+    batch = ["C:", "cd \\DOWNLOAD"] + freedos.errorlevel_lines("VE170DO.EXE", "C:\\RC.TXT")
+    ended, error = freedos.run_vm(work, floppy, [c], batch + ["A:\\SNAP.COM C:\\SNAP.BIN"],
+                                  tools, config=["VERSION=2.11"])
+    fat = c.fat()
+    rc, screen = freedos.rc_of(fat, "RC.TXT"), freedos.read_snap(fat.read("SNAP.BIN"))
+    line = "Vantrell installation requires DOS 3.0 or later."
+    f = [] if ended and not error else ["the VM did not end by itself: %s" % (error or "timeout")]
+    if rc != 200 or screen is None or screen.text(screen.row - 1).rstrip() != line:
+        f.append("exit code %r, expected 200 under %r:\n%s"
+                 % (rc, line, screen.dump() if screen else "-"))
+    if listing(fat, "DOWNLOAD") != before:
+        f.append("the start directory changed")
+    return ["DOS 2.11: " + m for m in f]
 
 
 def listing(fat, folder):
@@ -58,7 +83,7 @@ def main():
     c = freedos.Disk(os.path.join(work, "c.img"), 32)
     c.mkdir("OUT")
     batch = []
-    table = cases(release)
+    table = cases(release, dosrig.read(os.path.join(out, "test", "OLDCPU.EXE")))
     for folder, data, params, flags, _ in table:
         c.put(folder + "\\VE170DO.EXE", data)
         if flags:
@@ -131,8 +156,10 @@ def main():
         failures.append("BIG: exit code %r; expected the cancel line and 0:\n%s"
                         % (big_rc, big_screen.dump() if big_screen else "-"))
 
-    dosrig.finish(failures, "FreeDOS: %d refusals with their lines and exit code 200, nothing "
-                  "written; %d bytes free on 64 KB clusters accepted" % (len(checks), big_free))
+    failures += old_dos(dosrig.fresh_dir(os.path.join(work, "dos211")), floppy, tools, release)
+    dosrig.finish(failures, "FreeDOS: %d refusals with their lines and exit code 200 (and DOS "
+                  "2.11), nothing written; %d bytes free on 64 KB clusters accepted"
+                  % (len(checks), big_free))
 
 
 if __name__ == "__main__":
