@@ -3,11 +3,12 @@
 // page, and to a finished fresh install (the shell has run VT), and the
 // bytes the page's load transferred. Prints one JSON line a run.
 //
-//   node bench/web.mjs MODULES URL RUNS
+//   web.mjs MODULES URL RUNS
 import {launch} from "../tools/web/browser.mjs";
+import {cliArgs} from "../tools/web/cli.mjs";
 import {freshInstall, open} from "../tests/runs/web/session.mjs";
 
-const [modules, url, runs] = process.argv.slice(2);
+const [modules, url, runs] = cliArgs(import.meta.url, 3, 3);
 const browser = await launch(modules);
 try {
     for (let i = 0; i < Number(runs); i++) {

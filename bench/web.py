@@ -19,8 +19,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.dirname(HERE)
 sys.dont_write_bytecode = True
-for d in (("tests", "runs", "web"), ("tests", "runs", "dos"), ("tools", "web")):
+for d in (("tests", "runs", "web"), ("tests", "runs", "dos"), ("tools", "web"), ("tools",)):
     sys.path.insert(0, os.path.join(SRC, *d))
+import cli  # noqa: E402
 import dosrig  # noqa: E402
 import freedos  # noqa: E402
 import webpage  # noqa: E402
@@ -76,6 +77,9 @@ def qemu_run(build, release, floppy, n):
 
 
 def main():
+    p = cli.parser(__doc__, "web.py")
+    p.add_argument("build", metavar="BUILD_DIR")
+    p.parse_args()
     weblib.require()
     floppy = freedos.require()
     build = dosrig.build_dir()

@@ -50,7 +50,17 @@ PROGRAMS = [
     ("run.py", script("python3", "bench", "run.py"), False),
     ("freedos.py", script("python3", "bench", "freedos.py"), True),
     ("make_corpus.py", script("python3", "tests", "fuzz", "make_corpus.py"), False),
+    ("webpage.py", script("python3", "tools", "web", "webpage.py"), True),
+    ("serve.py", script("python3", "tools", "web", "serve.py"), True),
+    ("web.py", script("python3", "bench", "web.py"), True),
 ]
+# The web page's Node scripts, where Node.js is installed (make web needs it).
+if shutil.which("node"):
+    PROGRAMS += [
+        ("browser.mjs", script("node", "tools", "web", "browser.mjs"), False),
+        ("drive.mjs", script("node", "tests", "runs", "web", "drive.mjs"), True),
+        ("web.mjs", script("node", "bench", "web.mjs"), True),
+    ]
 
 
 class CommandLines(unittest.TestCase):

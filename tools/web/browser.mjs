@@ -1,10 +1,14 @@
 // Headless Chromium through playwright-core, for the page's tests and its
 // benchmark: the browser found on PATH (or named by VANTRELL_CHROMIUM), a
-// fresh profile for every launch, no traffic of its own.
+// fresh profile for every launch, no traffic of its own. Run as a program
+// it prints the browser's path, or why there is none (exit code 1).
+//
+//   browser.mjs
 import {createRequire} from "node:module";
 import {accessSync, constants} from "node:fs";
 import path from "node:path";
 import {pathToFileURL} from "node:url";
+import {cliArgs} from "./cli.mjs";
 
 export const CHROMIUM_VARIABLE = "VANTRELL_CHROMIUM";
 const NAMES = ["chromium", "chromium-browser", "google-chrome-stable", "google-chrome"];
@@ -58,6 +62,7 @@ export async function launch(modules) {
 // Run as a program: prints the browser's path, or the reason there is none
 // (exit status 1), for the Python side of the tests.
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
+    cliArgs(import.meta.url, 0, 0);
     const [found, reason] = findChromium();
     console.log(found || reason);
     process.exitCode = found ? 0 : 1;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Serves the web page on 127.0.0.1 until interrupted, and prints its URL.
 
-    serve.py SITE [PORT]       PORT 0 (or none) takes a free one
+    serve.py SITE [PORT]       (PORT 0, or none, takes a free one)
 
 A file with a FILE.gz beside it goes out gzip-encoded to a browser that
 accepts that; everything else as it is."""
@@ -9,6 +9,9 @@ import functools
 import http.server
 import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import cli  # noqa: E402
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -54,16 +57,14 @@ class _Body:
         pass
 
 
-def main(argv):
-    if len(argv) not in (2, 3) or argv[1] in ("-h", "--help"):
-        sys.exit(__doc__)
-    site = os.path.abspath(argv[1])
+def main():
+    p = cli.parser(__doc__, "serve.py")
+    p.add_argument("site", metavar="SITE")
+    p.add_argument("port", metavar="PORT", nargs="?", type=int, default=0)
+    args = p.parse_args()
+    site, port = os.path.abspath(args.site), args.port
     if not os.path.isfile(os.path.join(site, "index.html")):
         sys.exit("serve.py: %s holds no index.html (build the page first: make web)" % site)
-    try:
-        port = int(argv[2]) if len(argv) == 3 else 0
-    except ValueError:
-        sys.exit("serve.py: the port %r is no number" % argv[2])
     handler = functools.partial(Handler, directory=site)
     try:
         server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
@@ -81,4 +82,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    main()

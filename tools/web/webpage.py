@@ -10,7 +10,6 @@ The floppy is VANTRELL_FREEDOS_FLOPPY, or shared/freedos/freedos144.img in
 a folder above the checkout, as for the FreeDOS tests; --floppy names
 another. FreeDOS is not ours: the page shows where the floppy came from and
 the NOTICE.md found beside it."""
-import argparse
 import gzip
 import hashlib
 import json
@@ -25,6 +24,8 @@ import time
 SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.dont_write_bytecode = True   # keep the source tree clean
 sys.path.insert(0, os.path.join(SRC, "tools", "dos"))
+sys.path.insert(0, os.path.join(SRC, "tools"))
+import cli  # noqa: E402
 import fatdisk  # noqa: E402
 
 RELEASE_FILES = ("VE170DO.EXE", "VE170DO.ZIP")
@@ -188,7 +189,7 @@ def build(args):
 
 
 def main():
-    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p = cli.parser(__doc__, "webpage.py")
     p.add_argument("--release", required=True)
     p.add_argument("--modules", required=True, help="node_modules holding v86")
     p.add_argument("--out", required=True)

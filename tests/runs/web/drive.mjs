@@ -2,7 +2,7 @@
 // page's buttons, and writes what it saw into OUT/result.json, with the C:
 // disk images the page's download button gave after each run:
 //
-//   node drive.mjs MODULES URL OUT PICTURES    (PICTURES: docs/screens)
+//   drive.mjs MODULES URL OUT PICTURES    (PICTURES: docs/screens)
 //
 // Three machines side by side: a fresh install through every page, then the
 // restart button and an upgrade over it; Esc on the terms page; and the
@@ -10,10 +10,11 @@
 import {writeFileSync} from "node:fs";
 import path from "node:path";
 import {launch} from "../../../tools/web/browser.mjs";
+import {cliArgs} from "../../../tools/web/cli.mjs";
 import {anywhere, compareWithPicture, cursorAt, directory, downloadDisk, freshInstall, has, location,
         open, prompt, terms, type, waitFor, welcome} from "./session.mjs";
 
-const [modules, url, out, pictures] = process.argv.slice(2);
+const [modules, url, out, pictures] = cliArgs(import.meta.url, 4, 4);
 
 async function installAndUpgrade(browser) {
     const log = [], seen = {};
