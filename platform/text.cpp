@@ -92,3 +92,12 @@ void TextToZ(const Text& t, char* out) {
     CopyBytes(out, t.c, n);
     out[n] = 0;
 }
+
+bool TextToName(const Text& t, char* out) {
+    out[0] = 0;
+    if (t.len > 254) return false;
+    for (uint16_t i = 0; i < t.len; ++i)
+        if (t.c[i] < 0x20) return false;
+    TextToZ(t, out);
+    return true;
+}

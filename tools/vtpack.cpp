@@ -27,7 +27,7 @@ static_assert(EntryCount * EntryKeyStride - 1 < DirectoryOffset,
               "every entry key byte must lie before the directory");
 
 int Fail(const std::string& message) {
-    fprintf(stderr, "vtpack: %s\n", message.c_str());
+    fprintf(stderr, "vtpack: %s\n", Shown(message).c_str());
     return 1;
 }
 

@@ -28,7 +28,7 @@ const int EndRecordSize = 22;    // end of central directory, without comment
 const int64_t MaxCoveredField = 0xFFFFF;   // five hex digits
 
 int Fail(const std::string& message) {
-    fprintf(stderr, "vtstamp: %s\n", message.c_str());
+    fprintf(stderr, "vtstamp: %s\n", Shown(message).c_str());
     return 1;
 }
 
@@ -126,7 +126,7 @@ int Verify(const std::string& path) {
     std::vector<uint8_t> data;
     std::string error;
     if (!ReadWholeFile(path, data, error)) {
-        printf("FAIL: %s\n", error.c_str());
+        printf("FAIL: %s\n", Shown(error).c_str());
         return 1;
     }
     const int64_t size = static_cast<int64_t>(data.size());

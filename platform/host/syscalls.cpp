@@ -49,9 +49,6 @@ long Call(long n, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
 
 long P(const void* p) { return reinterpret_cast<long>(p); }
 
-int ModeArgument(int flags, va_list args) {
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
-}
 
 }  // namespace
 
@@ -65,22 +62,6 @@ int ftruncate(int fd, off_t length) noexcept { return static_cast<int>(Call(SYS_
 int dup2(int fd, int to) noexcept { return static_cast<int>(Call(SYS_dup2, fd, to)); }
 int poll(struct pollfd* fds, nfds_t n, int ms) { return static_cast<int>(Call(SYS_poll, P(fds), static_cast<long>(n), ms)); }
 
-int openat(int dir, const char* path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    int mode = ModeArgument(flags, args);
-    va_end(args);
-    return static_cast<int>(Call(SYS_openat, dir, P(path), flags, mode));
-}
-
-int open(const char* path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    int mode = ModeArgument(flags, args);
-    va_end(args);
-    return static_cast<int>(Call(SYS_openat, AT_FDCWD, P(path), flags, mode));
-}
-
 int fstat(int fd, struct stat* st) noexcept { return static_cast<int>(Call(SYS_fstat, fd, P(st))); }
 int stat(const char* path, struct stat* st) noexcept {
     return static_cast<int>(Call(SYS_newfstatat, AT_FDCWD, P(path), P(st), 0));
@@ -93,6 +74,26 @@ int futimens(int fd, const struct timespec times[2]) noexcept {
 }
 
 int chdir(const char* path) noexcept { return static_cast<int>(Call(SYS_chdir, P(path))); }
+int fchdir(int fd) noexcept { return static_cast<int>(Call(SYS_fchdir, fd)); }
+int fstatat(int dir, const char* path, struct stat* st, int flags) noexcept {
+    return static_cast<int>(Call(SYS_newfstatat, dir, P(path), P(st), flags));
+}
+int mkdirat(int dir, const char* path, mode_t mode) noexcept {
+    return static_cast<int>(Call(SYS_mkdirat, dir, P(path), mode));
+}
+int unlinkat(int dir, const char* path, int flags) noexcept {
+    return static_cast<int>(Call(SYS_unlinkat, dir, P(path), flags));
+}
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
+    return static_cast<int>(Call(SYS_linkat, fromDir, P(from), toDir, P(to), flags));
+}
+ssize_t readlinkat(int dir, const char* path, char* buf, size_t n) noexcept {
+    return Call(SYS_readlinkat, dir, P(path), P(buf), static_cast<long>(n));
+}
+int chmod(const char* path, mode_t mode) noexcept { return static_cast<int>(Call(SYS_chmod, P(path), mode)); }
+int execveat(int dir, const char* path, char* const argv[], char* const envp[], int flags) noexcept {
+    return static_cast<int>(Call(SYS_execveat, dir, P(path), P(argv), P(envp), flags));
+}
 char* getcwd(char* buf, size_t size) noexcept {
     return Call(SYS_getcwd, P(buf), static_cast<long>(size)) < 0 ? nullptr : buf;
 }
@@ -118,15 +119,13 @@ int lsetxattr(const char* path, const char* name, const void* value, size_t n, i
 int lremovexattr(const char* path, const char* name) noexcept {
     return static_cast<int>(Call(SYS_lremovexattr, P(path), P(name)));
 }
-int fremovexattr(int fd, const char* name) noexcept { return static_cast<int>(Call(SYS_fremovexattr, fd, P(name))); }
-
-int ioctl(int fd, unsigned long request, ...) noexcept {
-    va_list args;
-    va_start(args, request);
-    void* arg = va_arg(args, void*);
-    va_end(args);
-    return static_cast<int>(Call(SYS_ioctl, fd, static_cast<long>(request), P(arg)));
+int setxattr(const char* path, const char* name, const void* value, size_t n, int flags) noexcept {
+    return static_cast<int>(Call(SYS_setxattr, P(path), P(name), P(value), static_cast<long>(n), flags));
 }
+int removexattr(const char* path, const char* name) noexcept {
+    return static_cast<int>(Call(SYS_removexattr, P(path), P(name)));
+}
+int fremovexattr(int fd, const char* name) noexcept { return static_cast<int>(Call(SYS_fremovexattr, fd, P(name))); }
 
 // A terminal is what answers the kernel's own "get modes" request.
 int isatty(int fd) noexcept {
@@ -180,3 +179,20 @@ char* strcpy(char* to, const char* from) noexcept {
 }
 
 }  // extern "C"
+
+// The variadic ones, defined with their last argument named: a variadic call
+// passes it in the same register, and reading it when the caller left it out
+// (no O_CREAT) reads a register, which is harmless. A va_list costs each of
+// them about a hundred bytes.
+extern "C" {
+int OpenAtCall(int dir, const char* path, int flags, int mode) __asm__("openat");
+int OpenCall(const char* path, int flags, int mode) __asm__("open");
+int IoctlCall(int fd, unsigned long request, void* arg) __asm__("ioctl");
+int OpenAtCall(int dir, const char* path, int flags, int mode) {
+    return static_cast<int>(Call(SYS_openat, dir, P(path), flags, mode));
+}
+int OpenCall(const char* path, int flags, int mode) { return OpenAtCall(AT_FDCWD, path, flags, mode); }
+int IoctlCall(int fd, unsigned long request, void* arg) {
+    return static_cast<int>(Call(SYS_ioctl, fd, static_cast<long>(request), P(arg)));
+}
+}
