@@ -278,51 +278,42 @@ const char* AtPath(int fd, const char* name) {
 // from the folder they lie in, so each step is one openat that follows
 // nothing, and whether the place is in the drive is told by comparing the
 // folder with the drive's own, never by a path.
-struct Walker {
-    uint8_t drive;
-    bool inside;
-    int fd;
-    bool owned;
-    int links;
-    size_t relLen;
-    char rel[DirMax];
-};
 
-static void SetFolder(Walker& w, int fd, bool owned) {
-    if (w.owned) close(w.fd);
-    w.fd = fd;
-    w.owned = owned;
+static void SetFolder(Resolved& w, int fd, bool owned) {
+    if (w.ownsDir) close(w.dir);
+    w.dir = fd;
+    w.ownsDir = owned;
 }
 
 // The walk starts at the drive's folder, or for a relative name at the
 // drive's held current directory.
-static int StartAt(Walker& w, uint8_t drive, bool fromRoot) {
+static int StartAt(Resolved& w, uint8_t drive, bool fromRoot) {
     w.drive = drive;
     w.inside = true;
-    w.owned = false;
+    w.ownsDir = false;
     w.links = 0;
-    w.fd = RootFd(drive);
+    w.dir = RootFd(drive);
     w.relLen = 0;
     w.rel[0] = 0;
-    if (w.fd < 0) return DosErrPathNotFound;
+    if (w.dir < 0) return DosErrPathNotFound;
     if (fromRoot || g_dirFd[drive] <= 0) return 0;
-    w.fd = g_dirFd[drive];
+    w.dir = g_dirFd[drive];
     w.relLen = strlen(g_dir[drive]);
     memcpy(w.rel, g_dir[drive], w.relLen + 1);
     return 0;
 }
 
 // Outside the drive, a step may arrive at its folder again.
-static void NoteArrival(Walker& w) {
+static void NoteArrival(Resolved& w) {
     struct stat st;
-    if (w.inside || fstat(w.fd, &st) != 0 || !SameEntry(st, g_rootStat[w.drive])) return;
+    if (w.inside || fstat(w.dir, &st) != 0 || !SameEntry(st, g_rootStat[w.drive])) return;
     w.inside = true;
     w.relLen = 0;
     w.rel[0] = 0;
 }
 
 // "..": DOS stops at the drive's root; a link's text may climb out of it.
-static int StepUp(Walker& w, bool dos) {
+static int StepUp(Resolved& w, bool dos) {
     if (w.inside && w.relLen == 0 && (dos || !g_root[w.drive][0])) return 0;
     if (w.inside && w.relLen > 0) {
         while (w.relLen > 0 && w.rel[w.relLen - 1] != '/') --w.relLen;
@@ -335,7 +326,7 @@ static int StepUp(Walker& w, bool dos) {
     } else {
         w.inside = false;
     }
-    int fd = openat(w.fd, "..", FolderFlags);
+    int fd = openat(w.dir, "..", FolderFlags);
     if (fd < 0) return DosErrPathNotFound;
     SetFolder(w, fd, true);
     NoteArrival(w);
@@ -343,8 +334,8 @@ static int StepUp(Walker& w, bool dos) {
 }
 
 // Into the folder entry `name` of the walker's folder (no link followed).
-static int StepInto(Walker& w, const char* name) {
-    int fd = openat(w.fd, name, FolderFlags);
+static int StepInto(Resolved& w, const char* name) {
+    int fd = openat(w.dir, name, FolderFlags);
     if (fd < 0) return DosErrPathNotFound;
     SetFolder(w, fd, true);
     if (!w.inside) {
@@ -365,7 +356,7 @@ void PreferHostPath(int which, const char* hostPath) {
 }
 
 // The preferred spelling of name (n bytes, any case) in the walker's folder, or nullptr.
-static const char* Preferred(const Walker& w, const char* name, size_t n) {
+static const char* Preferred(const Resolved& w, const char* name, size_t n) {
     const char* root = g_root[w.drive];
     const size_t rootLen = strlen(root);
     for (const char* p : g_prefer) {
@@ -387,59 +378,45 @@ static const char* Preferred(const Walker& w, const char* name, size_t n) {
 // spelling first, then the exact one, else the first of the case-insensitive
 // matches in byte order) and leaves its host spelling in `out`. st is the
 // entry itself, not what a link names.
-static bool Lookup(const Walker& w, const char* name, size_t n, char* out, struct stat& st) {
+static bool Lookup(const Resolved& w, const char* name, size_t n, char* out, struct stat& st) {
     const char* preferred = w.inside ? Preferred(w, name, n) : nullptr;
     memcpy(out, preferred ? preferred : name, n);
     out[n] = 0;
-    if (fstatat(w.fd, out, &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (fstatat(w.dir, out, &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
     static DirReader dir;
-    DirStart(dir, openat(w.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DirStart(dir, openat(w.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     char best[EntryNameMax] = "";
     while (const char* e = DirNext(dir))
         if (SameNameIgnoringCase(e, out) && (!best[0] || strcmp(e, best) < 0)) strcpy(best, e);
     if (!best[0]) return false;
     strcpy(out, best);
-    return fstatat(w.fd, out, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return fstatat(w.dir, out, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 static void Clear(Resolved& r) {
-    if (r.ownsDir && r.dir >= 0) close(r.dir);
+    if (r.ownsDir) close(r.dir);
     r.dir = -1;
-    r.ownsDir = false;
-    r.exists = r.device = r.directory = r.link = false;
-    r.name[0] = r.rel[0] = 0;
+    r.ownsDir = r.exists = r.device = r.directory = r.link = false;
 }
 
 Resolved::~Resolved() { Clear(*this); }
 
-// The walker's folder is the result: the entry `name` in it.
-static void Settle(Walker& w, Resolved& r, const char* name, bool found, const struct stat& st) {
-    r.dir = w.fd;
-    r.ownsDir = w.owned;
-    w.owned = false;
-    r.drive = w.drive;
-    memcpy(r.rel, w.rel, w.relLen + 1);
-    strcpy(r.name, name);
-    r.exists = found;
-    r.directory = found && S_ISDIR(st.st_mode);
-    if (found) r.st = st;
+// The walker's folder holds the result: the entry `name` in it.
+static void Settle(Resolved& w, const char* name, bool found, const struct stat& st) {
+    strcpy(w.name, name);
+    w.exists = found;
+    w.directory = found && S_ISDIR(st.st_mode);
+    if (found) w.st = st;
 }
 
-// A walk that only had to reach a folder gives it back to the walker.
-static void TakeBack(Walker& w, Resolved& r) {
-    w.owned = r.ownsDir;
-    r.ownsDir = false;
-    r.dir = -1;
-}
-
-static int Walk(Walker& w, const char* p, const char* end, bool dos, bool into, LastLink last, Resolved& r);
+static int Walk(Resolved& w, const char* p, const char* end, bool dos, bool into, LastLink last);
 
 // Follows the link `name` of the walker's folder: what it holds is walked
 // from there (from the host's root when absolute). With `into` it must lead
 // to a folder; else its last part becomes the result.
-static int FollowLink(Walker& w, const char* name, bool into, Resolved& r) {
+static int FollowLink(Resolved& w, const char* name, bool into) {
     char target[HostPathMax];
-    ssize_t n = ++w.links > LinkLimit ? -1 : readlinkat(w.fd, name, target, sizeof target - 1);
+    ssize_t n = ++w.links > LinkLimit ? -1 : readlinkat(w.dir, name, target, sizeof target - 1);
     if (n <= 0) return DosErrAccessDenied;
     if (target[0] == '/') {
         int fd = open("/", FolderFlags);
@@ -448,15 +425,13 @@ static int FollowLink(Walker& w, const char* name, bool into, Resolved& r) {
         w.inside = false;
         NoteArrival(w);
     }
-    int e = Walk(w, target, target + n, false, into, FollowLastLink, r);
-    if (!e && into) TakeBack(w, r);
-    return e;
+    return Walk(w, target, target + n, false, into, FollowLastLink);
 }
 
 // Walks the name [p, end) from the walker's place: DOS names with DOS's
 // lookup, a link's text as the kernel would read it. Every component is a
 // folder to enter when `into`, else the last one is the result's entry.
-static int Walk(Walker& w, const char* p, const char* end, bool dos, bool into, LastLink last, Resolved& r) {
+static int Walk(Resolved& w, const char* p, const char* end, bool dos, bool into, LastLink last) {
     char name[EntryNameMax];
     for (;;) {
         while (p < end && IsSep(*p)) ++p;
@@ -475,8 +450,8 @@ static int Walk(Walker& w, const char* p, const char* end, bool dos, bool into, 
             if (!final) continue;
             if (!w.inside) return into ? DosErrPathNotFound : DosErrAccessDenied;
             struct stat st;
-            if (fstat(w.fd, &st) != 0) return DosErrPathNotFound;
-            Settle(w, r, ".", true, st);
+            if (fstat(w.dir, &st) != 0) return DosErrPathNotFound;
+            Settle(w, ".", true, st);
             return 0;
         }
         if (n >= EntryNameMax) return DosErrPathNotFound;
@@ -491,12 +466,12 @@ static int Walk(Walker& w, const char* p, const char* end, bool dos, bool into, 
             found = Lookup(w, name, n, host, st);
         } else {
             strcpy(host, name);
-            found = fstatat(w.fd, host, &st, AT_SYMLINK_NOFOLLOW) == 0;
+            found = fstatat(w.dir, host, &st, AT_SYMLINK_NOFOLLOW) == 0;
         }
         const bool folder = into || q != p || !final;   // "NAME\" means the folder
         if (folder) {
             if (!found) return DosErrPathNotFound;
-            int e = S_ISLNK(st.st_mode) ? FollowLink(w, host, true, r) : StepInto(w, host);
+            int e = S_ISLNK(st.st_mode) ? FollowLink(w, host, true) : StepInto(w, host);
             if (e) return DosErrPathNotFound;
             p = q;   // at the end, the folder itself is the result
             continue;
@@ -505,20 +480,20 @@ static int Walk(Walker& w, const char* p, const char* end, bool dos, bool into, 
         if (found && S_ISLNK(st.st_mode)) {
             if (last == KeepLastLink) {
                 if (!w.inside) return DosErrAccessDenied;
-                Settle(w, r, host, true, st);
-                r.link = true;
+                Settle(w, host, true, st);
+                w.link = true;
                 return 0;
             }
-            int e = FollowLink(w, host, false, r);
+            int e = FollowLink(w, host, false);
             // A link that names nothing is not found; one that leads out is refused.
             return e == DosErrPathNotFound ? DosErrFileNotFound : e;
         }
         if (!w.inside) return DosErrAccessDenied;
-        Settle(w, r, host, found, st);
+        Settle(w, host, found, st);
         // A device needs its folder to exist, as in "IF EXIST DIR\NUL".
         if (dos && IsDeviceName(name)) {
-            r.device = r.exists = true;
-            r.directory = false;
+            w.device = w.exists = true;
+            w.directory = false;
         }
         return 0;
     }
@@ -526,10 +501,8 @@ static int Walk(Walker& w, const char* p, const char* end, bool dos, bool into, 
 
 static int Resolve(uint8_t drive, const char* p, const char* end, bool into, LastLink last, Resolved& r) {
     Clear(r);
-    Walker w;
-    int e = StartAt(w, drive, p < end && IsSep(*p));
-    if (!e) e = Walk(w, p, end, true, into, last, r);
-    SetFolder(w, -1, false);
+    int e = StartAt(r, drive, p < end && IsSep(*p));
+    if (!e) e = Walk(r, p, end, true, into, last);
     if (e) Clear(r);
     return e;
 }

@@ -22,17 +22,20 @@ enum {
 
 // A DOS name resolved onto the host: the folder that holds it (a descriptor,
 // closed with the record) and the host spelling of the entry in it, "." for
-// the folder itself.
+// the folder itself. The record is also where the walk stands while it walks.
 struct Resolved {
     int dir = -1;
     bool ownsDir = false;
     uint8_t drive;
+    bool inside;      // the walk stands in the drive's folder (rel is its path)
     bool exists;      // the named entry is there (a missing last part is created as given)
     bool device;      // NUL, CON, AUX, PRN, COMn, LPTn: /dev/null
     bool directory;   // it exists and is a directory
     bool link;        // the last part is a symbolic link, kept as itself (KeepLastLink)
-    char name[EntryNameMax];
+    int links;        // links followed so far
+    size_t relLen;
     char rel[DirMax];   // dir's path below the drive's folder, '/'-separated, "" at its root
+    char name[EntryNameMax];
     struct stat st;     // the entry itself when it exists
     Resolved() = default;
     Resolved(const Resolved&) = delete;
