@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: build help configure demo test deps deps-demo clean dos screens
+.PHONY: build help configure demo test deps deps-demo clean dos screens check-layers
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -17,6 +17,7 @@ help:
 	@echo "make deps     install every package the tests use (tools/install-deps.sh test)"
 	@echo "make dos      build the 16-bit DOS release (build/dos/)"
 	@echo "make screens  render the README's pictures into docs/screens/"
+	@echo "make check-layers  check that the libraries' symbol graph has no cycle and runs downwards"
 	@echo "make clean    remove the build folder"
 	@echo "BUILD=$(BUILD) (build folder), JOBS=$(JOBS) (parallel jobs)"
 
@@ -45,6 +46,9 @@ clean:
 
 dos: build
 	bash tools/dos/build.sh $(BUILD)
+
+check-layers: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target check_layers
 
 screens: build
 	sh tools/screenshots.sh $(BUILD) docs/screens

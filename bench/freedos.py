@@ -21,7 +21,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "dos"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "runs", "dos"))
 sys.dont_write_bytecode = True
 import dosrig  # noqa: E402
 import freedos  # noqa: E402

@@ -11,6 +11,9 @@ Text UnscrambleText(const Text& stored, uint8_t key);
 void ProbeBootConfig();
 bool BootConfigHasFossil();   // what the last probe found
 
+// The integrity test's pages: the test under way, then the warning when it fails.
+void RunIntegrityTest(const Text& archiveName, int32_t archiveSize);
+
 void AgreeAndLocate();
 void AgreeToTerms();
 void LocateRelease();

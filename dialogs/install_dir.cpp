@@ -1,5 +1,5 @@
 #include "dialogs/dialogs.h"
-#include "dialogs/page.h"
+#include "dialogs/dir_field.h"
 #include "driver/state.h"
 #include "platform/dos.h"
 #include "platform/kit.h"

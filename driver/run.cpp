@@ -15,23 +15,21 @@ static const char* const OutcomeLines[] = {
     "Release file empty",            // ReleaseEmpty
     "Release file invalid",          // ReleaseInvalid
 };
+static_assert(EndUnopenable + ReleaseInvalid - ReleaseUnopenable == EndInvalid,
+              "the refusals of the release in the same order as its outcomes");
 
 void RunInstaller() {
     KitStart();
+    DosCancel = CancelInstall;
     ReleaseDir.len = 0;
     InstallDir.len = 0;
     DosCurrentDir(ReleaseDir);
     LoadState();
-    if (DosParamCount() > 0) {
-        ConsoleLineZ("No parameters are applicable");
-        DosExit(200);
-    }
+    if (DosParamCount() > 0) EndWithLine(EndParameters, TextOf("No parameters are applicable"));
     DetectDisplay();
     const ReleaseOutcome outcome = LoadReleaseImage();
-    if (outcome != ReleaseValid) {
-        ConsoleLineZ(OutcomeLines[outcome]);
-        DosExit(200);
-    }
+    if (outcome != ReleaseValid)
+        EndWithLine(static_cast<uint8_t>(EndUnopenable + outcome - ReleaseUnopenable), TextOf(OutcomeLines[outcome]));
     SumExistingSize();
     if (!HasRoomFor()) RefuseNoRoom();
     ExtractTotal = ReleaseSize;

@@ -73,14 +73,16 @@ void ConsoleLine(const Text& line) { KitOutLn(line); }
 
 void ConsoleLineZ(const char* line) { KitOutLnZ(line); }
 
+void EndWithLine(uint8_t end, const Text& line) {
+    ConsoleLine(line);
+    DosRunEnds(end, line, DirectoryTotal());
+    DosExit(end == EndCancelled ? 0 : 200);
+}
+
 void CancelInstall() {
     KitClearWindow();
     ShowCursor();
-    ConsoleLineZ("Vantrell installation cancelled.");
-    DosExit(0);
+    EndWithLine(EndCancelled, TextOf("Vantrell installation cancelled."));
 }
 
-void RefuseNoRoom() {
-    ConsoleLine(DiskSpaceMessage());
-    DosExit(200);
-}
+void RefuseNoRoom() { EndWithLine(EndNoRoom, DiskSpaceMessage()); }

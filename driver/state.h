@@ -23,5 +23,7 @@ bool HasRoomFor();
 Text DiskSpaceMessage();
 void ConsoleLine(const Text& line);
 void ConsoleLineZ(const char* line);
+// The run ends with a console line; the platform is told why (RunEnd).
+[[noreturn]] void EndWithLine(uint8_t end, const Text& line);
 [[noreturn]] void CancelInstall();
 [[noreturn]] void RefuseNoRoom();    // the disk-space message as a console line, exit 200

@@ -64,9 +64,17 @@ void DosGetEnv(const char* name, Text& out);   // empty when not set
 int16_t DosExec(const Text& program, const Text& params);
 uint8_t DosReadConsole();            // 07h: a character, or 0 then a scan code
 [[noreturn]] void DosExit(uint8_t code);
+// How the run ends, told by the core just before DosExit with the console line
+// that says so (and the directory's total as read), so that no platform has
+// to read it back off the screen.
+enum RunEnd { EndParameters, EndUnopenable, EndEmpty, EndInvalid, EndNoRoom, EndCancelled };
+void DosRunEnds(uint8_t end, const Text& line, int32_t directoryTotal);
+// The core's cancel, set once the run starts: a platform that must end the
+// run as Esc would calls it.
+extern void (*DosCancel)();
 
 // --- the release head: 46,382 bytes in memory of their own (far on DOS) -----
-enum { HeadBufferSize = 46382 };
+enum { HeadBufferSize = 46382 };   // the release layout's HeadLength (asserted in release/)
 uint16_t DosReadHead(int16_t handle, uint16_t count);   // into the head buffer from 0
 uint8_t HeadPeek(uint16_t offset);
 void HeadPoke(uint16_t offset, uint8_t value);

@@ -62,13 +62,6 @@ bool TextIsZ(const Text& t, const char* z) {
     return i == t.len;
 }
 
-bool TextEqual(const Text& a, const Text& b) {
-    if (a.len != b.len) return false;
-    for (uint16_t i = 0; i < a.len; ++i)
-        if (a.c[i] != b.c[i]) return false;
-    return true;
-}
-
 int16_t TextFind(const Text& hay, const char* needle) {
     uint16_t n = 0;
     while (needle[n]) ++n;

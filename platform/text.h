@@ -22,7 +22,6 @@ void TextAddLong(Text& t, int32_t value);         // decimal, no leading blanks 
 
 // Queries.
 bool TextIsZ(const Text& t, const char* z);       // exact, case-sensitive
-bool TextEqual(const Text& a, const Text& b);
 int16_t TextFind(const Text& hay, const char* needle);   // 0-based index or -1
 Text TextLeft(const Text& t, uint8_t n);          // first n characters (or all)
 

@@ -54,7 +54,7 @@ void TextReadLine(TextFile& f, Text& line) {
     uint8_t b;
     for (uint16_t n = 0; PeekByte(f, b); ++n) {
         if (n == LineReadMax) {
-            f.atEnd = true;
+            f.atEnd = true;   // whatever follows, a CR too
             return;
         }
         ++f.pos;

@@ -2,6 +2,7 @@
 #pragma once
 #include <stdint.h>
 #include "platform/text.h"
+#include "release/directory.h"
 
 enum ReleaseOutcome {
     ReleaseValid,
@@ -12,18 +13,13 @@ enum ReleaseOutcome {
 
 extern int16_t ReleaseHandle;
 extern int32_t ReleaseSize;
+// Why the last load found the release empty or invalid (DirectorySound when
+// the directory holds, or when only the file's attributes hid it).
+extern uint8_t ReleaseFault;
 
 ReleaseOutcome LoadReleaseImage();
 
-// The unscrambled ReleaseDirectory, read in place from the head buffer.
-int32_t DirectoryTotal();
-int32_t EntrySize(uint8_t entry);     // entry 1..18
-int32_t EntryOffset(uint8_t entry);
-uint8_t EntryKey(uint8_t entry);      // the head byte at entry * EntryKeyStride - 1
 Text PayloadName(uint8_t entry);
 
 // "VE170DO.ZIP": the first eight characters of the release file's name, then "ZIP".
 Text ArchiveName();
-
-// Unscramble the directory bytes in place (46,000..46,381).
-void UnscrambleDirectory();

@@ -2,39 +2,11 @@
 #include "release/block.h"
 #include "release/crc.h"
 #include "release/handles.h"
-#include "release/image.h"
 #include "release/layout.h"
-#include "driver/state.h"
-#include "platform/kit.h"
-#include "screen/cells.h"
 #include "screen/furniture.h"
-#include "screen/keys.h"
 
 int32_t CoveredLength;
 uint16_t CheckLane[4];
-
-int16_t HexDigit(uint8_t c) {
-    if (c > '9') {
-        if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
-        return static_cast<int16_t>(c - 55);
-    }
-    return static_cast<int16_t>(c - 48);
-}
-
-int32_t HexToLong(const Text& text) {
-    // Unsigned so that a long text wraps instead of overflowing.
-    uint32_t v = 0;
-    for (uint16_t i = 0; i < text.len; ++i)
-        v = v * 16u + static_cast<uint32_t>(static_cast<int32_t>(HexDigit(text.c[i])));
-    return static_cast<int32_t>(v);
-}
-
-uint16_t HexToWord(const Text& text) {
-    uint16_t v = 0;
-    for (uint16_t i = 0; i < text.len; ++i)
-        v = static_cast<uint16_t>(v * 16u + static_cast<uint16_t>(HexDigit(text.c[i])));
-    return v;
-}
 
 bool CheckArchive(int16_t handle) {
     const int32_t total = CoveredLength;
@@ -55,13 +27,8 @@ bool CheckArchive(int16_t handle) {
 
 // A size past 2 GB reads negative; what lies below it wraps as 32-bit
 // arithmetic does rather than overflowing.
-static int32_t Below(int32_t size, int32_t distance) {
-    return static_cast<int32_t>(static_cast<uint32_t>(size) - static_cast<uint32_t>(distance));
-}
-
-// Text positions are 1-based, as the stamp's fields are laid out.
-static Text StampField(const uint8_t* stamp, uint8_t from, uint8_t length) {
-    return TextOfBytes(stamp + from - 1, length);
+static int32_t StampAt(int32_t size) {
+    return static_cast<int32_t>(static_cast<uint32_t>(size) - static_cast<uint32_t>(StampDistance));
 }
 
 bool ArchivePasses(const Text& path, int32_t archiveSize) {
@@ -71,64 +38,15 @@ bool ArchivePasses(const Text& path, int32_t archiveSize) {
     bool complete = false;
     bool stampRead = false;
     uint8_t stamp[StampBytes];
-    SeekHandle(handle, Below(archiveSize, StampDistance));
+    SeekHandle(handle, StampAt(archiveSize));
     if (ReadHandle(handle, StampBytes, stamp) == StampBytes) {
         stampRead = true;
-        CoveredLength = HexToLong(StampField(stamp, 6, 5)) - 2;
-        if (CoveredLength < Below(archiveSize, StampWindow) || CoveredLength > archiveSize)
-            CoveredLength = archiveSize;
+        CoveredLength = StampCovered(stamp, archiveSize);
         complete = CheckArchive(handle);
     }
     CloseHandle(handle);
     if (!stampRead || !complete) return false;
     for (uint8_t k = 0; k < LaneCount; ++k)
-        if (HexToWord(StampField(stamp, static_cast<uint8_t>(11 + 4 * k), 4)) != CheckLane[k]) return false;
+        if (StampLane(stamp, k) != CheckLane[k]) return false;
     return true;
-}
-
-static void Leave() {
-    KitClearWindow();
-    HideCursor();
-}
-
-static void ShowWarningPage() {
-    DrawPageHeader("SOFTWARE INSTALLATION");
-    PutTextZ("WARNING!", 5, 5, ColourHighlight);
-    PutTextZ("The release has FAILED the integrity test.  This means that it has", 7, 5, ColourNormal);
-    PutTextZ("FAILED", 7, 21, ColourHighlight);
-    PutTextZ("been modified by someone and is not the original release that left", 8, 5, ColourNormal);
-    PutTextZ("the author's system.  This could indicate any number of things,", 9, 5, ColourNormal);
-    PutTextZ("including the possibility that a VIRUS has been introduced to this", 10, 5, ColourNormal);
-    PutTextZ("VIRUS", 10, 38, ColourHighlight);
-    PutTextZ("copy.", 11, 5, ColourNormal);
-    BoxedText(TextOf("Do you wish to continue with the installation anyway?"), 16, 10);
-    ShowStatusZ("\x01RELEASE FILE CORRUPT: F10\x01-Install anyway, \x01" "ESC\x01-Cancel");
-}
-
-void RunIntegrityTest(const Text& archiveName, int32_t archiveSize) {
-    DrawPageHeader("SOFTWARE INSTALLATION");
-    PutTextZ("The release is now being tested for modifications.  Vantrell should", 5, 5, ColourNormal);
-    PutTextZ("always be distributed in its original form.  This test was designed", 6, 5, ColourNormal);
-    Text line = TextOf("to discourage modifications or additions to ");
-    TextAdd(line, ArchiveName());
-    TextAddChar(line, '.');
-    PutText(line, 7, 5, ColourNormal);
-    DrawProgressBox("INTEGRITY TEST");
-    ShowStatusZ("\x01INTEGRITY TEST: \x01Please wait!");
-
-    Text path = ReleaseDir;
-    TextAddChar(path, '\\');
-    TextAdd(path, archiveName);
-    if (ArchivePasses(path, archiveSize)) {
-        Leave();
-        return;
-    }
-    ShowWarningPage();
-    DiscardTypeahead();
-    for (;;) {
-        const uint8_t key = ReadKey();
-        if (key == KeyEsc) CancelInstall();
-        if (key == KeyF10) break;
-    }
-    Leave();
 }

@@ -1,17 +1,9 @@
-// The integrity test of the release archive against the stamp near its end.
+// The integrity test of the release archive against the stamp near its end:
+// the lanes over the archive as read (its pages are dialogs/integrity.cpp).
 #pragma once
 #include <stdint.h>
 #include "platform/text.h"
-
-enum {
-    StampDistance = 70,   // the stamp starts this far before the end
-    StampBytes = 67,
-    StampWindow = 8192,
-};
-
-int16_t HexDigit(uint8_t c);
-int32_t HexToLong(const Text& text);
-uint16_t HexToWord(const Text& text);
+#include "release/stamp.h"
 
 extern int32_t CoveredLength;
 extern uint16_t CheckLane[4];
@@ -21,4 +13,3 @@ extern uint16_t CheckLane[4];
 bool CheckArchive(int16_t handle);
 // True when the archive passes; no page is drawn.
 bool ArchivePasses(const Text& path, int32_t archiveSize);
-void RunIntegrityTest(const Text& archiveName, int32_t archiveSize);

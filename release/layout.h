@@ -1,12 +1,12 @@
-// The release file's layout and its scrambling constants. The packer, the
-// inspector and the stamp tool include this same header.
+// The release file's layout and its scrambling constants. The tools include
+// this same header; release/directory.cpp is the one reader of the directory.
 #pragma once
 #include <stdint.h>
 
 enum {
     DirectoryOffset = 46000,
     DirectorySize = 382,
-    HeadLength = 46382,          // DirectoryOffset + DirectorySize
+    HeadLength = DirectoryOffset + DirectorySize,   // the platform's HeadBufferSize
     EntryCount = 18,
     NameSlotSize = 13,           // length byte + 12 characters
     DirTotalField = 0,           // offsets inside the directory record

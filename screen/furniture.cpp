@@ -1,4 +1,5 @@
 #include "screen/furniture.h"
+#include "platform/chars.h"
 #include "platform/kit.h"
 #include "screen/cells.h"
 
@@ -15,7 +16,7 @@ Text SquashBlanks(const Text& text) {
 Text UpperText(const Text& text) {
     Text r = text;
     for (uint16_t i = 0; i < r.len; ++i)
-        if (r.c[i] >= 'a' && r.c[i] <= 'z') r.c[i] = static_cast<uint8_t>(r.c[i] - 'a' + 'A');
+        r.c[i] = UpperAscii(r.c[i]);
     return r;
 }
 

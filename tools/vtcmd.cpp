@@ -72,22 +72,28 @@ public:
     Drives() {
         DrivesReset();
         DrivesFromList(getenv("VANTRELL_DRIVES"));
+        held_ = HostEnterCurrentFolder();
         char buffer[PATH_MAX];
-        if (getcwd(buffer, sizeof buffer)) HostEnterFolder(buffer);
         DriveDirPath(CurrentDrive(), buffer, sizeof buffer);
         cwd_ = buffer;
     }
+
+    // Whether the current folder is the one its DOS name leads to: a folder
+    // swapped for a link while vtcmd started is not.
+    bool Held() const { return held_; }
 
     // The host path of a DOS name; false for a drive that is not mapped or a
     // folder on the way that is not there (or that leads out of the drive).
     // Writers keep a link in the last part as itself; MayReplace then names it
     // and refuses, so nothing is written through one.
+    // An entry of the current folder is named relative to it, so that what
+    // opens it later (zip among them) reaches it from this very folder.
     bool Resolve(const std::string& name, std::string& host, LastLink last = FollowLastLink) const {
         Resolved r;
         if (ResolveDos(name.c_str(), r, false, last) != 0) return false;
         char path[PATH_MAX];
         ResolvedHostPath(r, path, sizeof path);
-        host = path;
+        host = !r.ownsDir && r.dir == CurrentFolderFd() && !r.device ? r.name : path;
         return true;
     }
 
@@ -95,6 +101,7 @@ public:
 
 private:
     std::string cwd_;
+    bool held_;
 };
 
 // --- the command line -------------------------------------------------------------
@@ -466,6 +473,10 @@ int main(int argc, char** argv) {
     }
     if (command.words.empty()) return 0;
     const Drives drives;
+    if (!drives.Held()) {
+        fprintf(stderr, "vtcmd: the current folder is not the one its name leads to (swapped meanwhile); nothing run\n");
+        return 1;
+    }
     if (!ApplyRedirects(drives, command.redirects, error)) {
         fprintf(stderr, "vtcmd: %s\n", Shown(error).c_str());
         return 1;

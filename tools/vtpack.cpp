@@ -16,30 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "release/layout.h"
+#include "release/directory.h"
 #include "tools/toolfile.h"
+#include "tools/toolhead.h"
 
 namespace {
-
-static_assert(DirectoryKeyDistance >= DirectorySize && DirectoryKeyDistance <= DirectoryOffset,
-              "every directory key byte must lie before the directory");
-static_assert(EntryCount * EntryKeyStride - 1 < DirectoryOffset,
-              "every entry key byte must lie before the directory");
 
 int Fail(const std::string& message) {
     fprintf(stderr, "vtpack: %s\n", Shown(message).c_str());
     return 1;
-}
-
-void PutLong(uint8_t* p, int32_t value) {
-    uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-int32_t GetLong(const uint8_t* p) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-    return static_cast<int32_t>(v);
 }
 
 std::string SlotName(const uint8_t* slot) {
@@ -53,28 +38,33 @@ std::string SlotName(const uint8_t* slot) {
 
 std::string PlainName(int entry) { return SlotName(PayloadNames[entry - 1]); }
 
-// The directory unscrambled: the XOR with the byte DirectoryKeyDistance
-// before it is its own inverse, and every key byte lies before the directory.
-void FlipDirectory(uint8_t* head) {
-    for (int p = DirectoryOffset; p < HeadLength; ++p) head[p] ^= head[p - DirectoryKeyDistance];
+// The name slot the directory holds for the entry.
+std::string DirectoryName(int entry) {
+    uint8_t slot[NameSlotSize];
+    for (uint8_t i = 0; i < NameSlotSize; ++i) slot[i] = EntryNameByte(static_cast<uint8_t>(entry), i);
+    return SlotName(slot);
 }
 
-uint8_t EntryKeyOf(const uint8_t* head, int entry) { return head[entry * EntryKeyStride - 1]; }
-
-int32_t DirSize(const uint8_t* head, int entry) {
-    return GetLong(head + DirectoryOffset + DirSizesField + 4 * (entry - 1));
+bool NamesAreTheInstallers() {
+    for (uint8_t entry = 1; entry <= EntryCount; ++entry)
+        for (uint8_t i = 0; i < NameSlotSize; ++i)
+            if (EntryNameByte(entry, i) != PayloadNames[entry - 1][i]) return false;
+    return true;
 }
 
-int32_t DirOffset(const uint8_t* head, int entry) {
-    return GetLong(head + DirectoryOffset + DirOffsetsField + 4 * (entry - 1));
+// The installer's reason for refusing the directory, as the tools word it.
+std::string Reason(DirectoryFault fault) {
+    if (fault == FaultOffset || fault == FaultSize || fault == FaultPastTotal)
+        return "entry " + std::to_string(FaultEntry) + " (" + PlainName(FaultEntry) + ") " + FaultReason[fault];
+    return FaultReason[fault];
 }
 
 // An entry whose key byte is 00h is XORed with nothing: it lies in the
 // release file as it is.
-void WarnUnkeyedEntries(const uint8_t* head, size_t imageSize) {
-    for (int i = 1; i <= EntryCount; ++i) {
-        if (EntryKeyOf(head, i) != 0) continue;
-        const int at = i * EntryKeyStride - 1;
+void WarnUnkeyedEntries(size_t imageSize) {
+    for (uint8_t i = 1; i <= EntryCount; ++i) {
+        if (EntryKey(i) != 0) continue;
+        const int at = EntryKeyAt(i);
         fprintf(stderr,
                 "vtpack: warning: entry %d (%s) is stored in the clear: its key byte (offset %d) "
                 "is 00h, %s\n",
@@ -127,28 +117,28 @@ int Pack(const std::string& imagePath, const std::string& outPath, char** names)
         return Fail(error);
     }
 
-    std::vector<uint8_t> head(HeadLength, 0);
-    memcpy(head.data(), image.data(), image.size());
-    WarnUnkeyedEntries(head.data(), image.size());
-    uint8_t* dir = head.data() + DirectoryOffset;
-    PutLong(dir + DirTotalField, static_cast<int32_t>(total));
-    int64_t offset = HeadLength;
-    for (int i = 0; i < EntryCount; ++i) {
-        memcpy(dir + DirNamesField + NameSlotSize * i, PayloadNames[i], NameSlotSize);
-        PutLong(dir + DirSizesField + 4 * i, static_cast<int32_t>(files[i].size));
-        PutLong(dir + DirOffsetsField + 4 * i, static_cast<int32_t>(offset));
-        offset += files[i].size;
+    uint8_t* head = ToolHead();
+    memset(head, 0, HeadLength);
+    memcpy(head, image.data(), image.size());
+    WarnUnkeyedEntries(image.size());
+    int32_t sizes[EntryCount];
+    for (int i = 0; i < EntryCount; ++i) sizes[i] = static_cast<int32_t>(files[i].size);
+    WriteDirectory(sizes);
+    const DirectoryFault fault = CheckDirectory(static_cast<int32_t>(total));
+    if (fault != DirectorySound) {   // the installer would refuse what was written
+        CloseAll(files);
+        return Fail("the directory written does not hold: " + Reason(fault));
     }
-    FlipDirectory(head.data());
+    UnscrambleDirectory();   // scrambles: the XOR is its own inverse
 
     AtomicFile out;
-    if (!out.Open(outPath, error) || !out.Write(head.data(), head.size(), error)) {
+    if (!out.Open(outPath, error) || !out.Write(head, HeadLength, error)) {
         CloseAll(files);
         return Fail(error);
     }
     std::vector<uint8_t> chunk(1 << 16);
     for (int i = 0; i < EntryCount; ++i) {
-        const uint8_t key = EntryKeyOf(head.data(), i + 1);
+        const uint8_t key = EntryKey(static_cast<uint8_t>(i + 1));
         int64_t copied = 0;
         for (;;) {
             ssize_t n = read(files[i].fd, chunk.data(), chunk.size());
@@ -174,10 +164,9 @@ int Pack(const std::string& imagePath, const std::string& outPath, char** names)
     return 0;
 }
 
-// The head (directory unscrambled) and the file's length; false when the
-// file is too short to hold a directory.
-bool ReadHead(const std::string& path, std::vector<uint8_t>& head, int64_t& length,
-              std::string& error) {
+// The head (directory unscrambled) into the tools' head buffer, and the
+// file's length; false when the file is too short to hold a directory.
+bool ReadHead(const std::string& path, int64_t& length, std::string& error) {
     int fd;
     struct stat st;
     if (!OpenInput(path, fd, error)) return false;
@@ -187,26 +176,26 @@ bool ReadHead(const std::string& path, std::vector<uint8_t>& head, int64_t& leng
         return false;
     }
     length = st.st_size;
-    head.assign(HeadLength, 0);
-    ssize_t n = pread(fd, head.data(), head.size(), 0);
+    uint8_t* head = ToolHead();
+    memset(head, 0, HeadLength);
+    ssize_t n = pread(fd, head, HeadLength, 0);
     close(fd);
     if (n != HeadLength) {
-        error = path + " is " + std::to_string(length) + " bytes, shorter than the " +
-                std::to_string(HeadLength) + "-byte head that holds the directory";
+        error = path + " is " + std::to_string(length) + " bytes: " + FaultReason[FaultShortFile];
         return false;
     }
-    FlipDirectory(head.data());
+    UnscrambleDirectory();
     return true;
 }
 
+// A length past 2 GB reads negative in 32 signed bits, as DOS's directory entry gives it.
+DirectoryFault Check(int64_t length) { return CheckDirectory(static_cast<int32_t>(static_cast<uint32_t>(length))); }
+
 int Inspect(const std::string& path) {
-    std::vector<uint8_t> head;
     int64_t length = 0;
     std::string error;
-    if (!ReadHead(path, head, length, error)) return Fail(error);
-    const uint8_t* dir = head.data() + DirectoryOffset;
-    const int32_t total = GetLong(dir + DirTotalField);
-
+    if (!ReadHead(path, length, error)) return Fail(error);
+    const uint8_t* head = ToolHead();
     int imageEnd = DirectoryOffset;
     while (imageEnd > 0 && head[imageEnd - 1] == 0) --imageEnd;
 
@@ -216,61 +205,39 @@ int Inspect(const std::string& path) {
     printf("DirectoryOffset       %d\n", DirectoryOffset);
     printf("DirectoryKeyDistance  %u\n", DirectoryKeyDistance);
     printf("EntryKeyStride        %u\n", EntryKeyStride);
-    printf("directory total       %d\n\n", total);
+    printf("directory total       %d\n\n", DirectoryTotal());
     printf("entry  name          size        offset      key\n");
-    for (int i = 1; i <= EntryCount; ++i)
-        printf("%5d  %-12s  %10d  %10d  %02Xh\n", i,
-               SlotName(dir + DirNamesField + NameSlotSize * (i - 1)).c_str(), DirSize(head.data(), i),
-               DirOffset(head.data(), i), EntryKeyOf(head.data(), i));
-
-    bool chained = true;
-    for (int i = 1; i < EntryCount && chained; ++i)
-        chained = static_cast<int64_t>(DirOffset(head.data(), i)) + DirSize(head.data(), i) ==
-                  DirOffset(head.data(), i + 1);
-    bool named = true;
-    for (int i = 0; i < EntryCount; ++i)
-        named = named && memcmp(dir + DirNamesField + NameSlotSize * i, PayloadNames[i], NameSlotSize) == 0;
-    const struct {
-        const char* rule;
-        bool holds;
-    } rules[] = {
-        {"total equals the file length", total == length},
-        {"entry 1 starts at the end of the head", DirOffset(head.data(), 1) == HeadLength},
-        {"each entry starts where the one before it ends", chained},
-        {"the last entry ends at the total",
-         static_cast<int64_t>(DirOffset(head.data(), EntryCount)) + DirSize(head.data(), EntryCount) == total},
-        {"the names are the installer's PayloadNames", named},
-    };
-    bool all = true;
+    for (uint8_t i = 1; i <= EntryCount; ++i)
+        printf("%5d  %-12s  %10d  %10d  %02Xh\n", i, DirectoryName(i).c_str(), EntrySize(i),
+               EntryOffset(i), EntryKey(i));
     printf("\n");
-    for (const auto& r : rules) {
-        printf("%-7s %s\n", r.holds ? "ok" : "FAILED", r.rule);
-        all = all && r.holds;
+    // The installer takes the names from its own table, not from the directory.
+    if (!NamesAreTheInstallers())
+        printf("note    the names are not the installer's PayloadNames; it installs under its own\n");
+    const DirectoryFault fault = Check(length);
+    if (fault != DirectorySound) {
+        printf("FAILED  %s\n", Reason(fault).c_str());
+        return 1;
     }
-    return all ? 0 : 1;
+    printf("ok      the installer's rule holds: entries back to back from the head to the total, the file's length\n");
+    return 0;
 }
 
 int Extract(const std::string& path, const std::string& folder) {
-    std::vector<uint8_t> head;
     int64_t length = 0;
     std::string error;
-    if (!ReadHead(path, head, length, error)) return Fail(error);
-    for (int i = 1; i <= EntryCount; ++i) {
-        int64_t size = DirSize(head.data(), i), offset = DirOffset(head.data(), i);
-        if (size < 0 || offset < HeadLength || offset + size > length)
-            return Fail("entry " + std::to_string(i) + " (" + PlainName(i) +
-                        ") lies outside the file: offset " + std::to_string(offset) + ", size " +
-                        std::to_string(size));
-    }
+    if (!ReadHead(path, length, error)) return Fail(error);
+    const DirectoryFault fault = Check(length);
+    if (fault != DirectorySound) return Fail(path + ": the installer refuses it: " + Reason(fault));
     if (!MakeFolder(folder, error)) return Fail(error);
     int fd;
     if (!OpenInput(path, fd, error)) return Fail(error);
     std::vector<uint8_t> chunk(1 << 16);
-    for (int i = 1; i <= EntryCount && error.empty(); ++i) {
-        const uint8_t key = EntryKeyOf(head.data(), i);
+    for (uint8_t i = 1; i <= EntryCount && error.empty(); ++i) {
+        const uint8_t key = EntryKey(i);
         AtomicFile out;
         if (!out.Open(folder + "/" + PlainName(i), error)) break;
-        int64_t at = DirOffset(head.data(), i), left = DirSize(head.data(), i);
+        int64_t at = EntryOffset(i), left = EntrySize(i);
         while (left > 0 && error.empty()) {
             size_t want = left < static_cast<int64_t>(chunk.size()) ? static_cast<size_t>(left) : chunk.size();
             ssize_t n = pread(fd, chunk.data(), want, at);

@@ -20,6 +20,7 @@
 
 #include "release/crc.h"
 #include "release/layout.h"
+#include "release/stamp.h"
 #include "tools/toolfile.h"
 
 namespace {
@@ -27,33 +28,14 @@ namespace {
 // The stamp is the archive comment: its 70 bytes end the file, so the stamp
 // starts 70 bytes before the end and the covered bytes stop just short of the
 // comment-length field.
-const int CommentLength = 70;
+const int CommentLength = StampDistance;
 const int StampText = 65;        // text positions that carry meaning
-const int Window = 8192;
 const int EndRecordSize = 22;    // end of central directory, without comment
 const int64_t MaxCoveredField = 0xFFFFF;   // five hex digits
 
 int Fail(const std::string& message) {
     fprintf(stderr, "vtstamp: %s\n", Shown(message).c_str());
     return 1;
-}
-
-// The installer's readers: nothing is rejected, so 'G' is 16 and ' ' is -16.
-int16_t HexDigit(uint8_t c) {
-    if (c > '9') return static_cast<int16_t>((c >= 'a' && c <= 'z' ? c - 32 : c) - 55);
-    return static_cast<int16_t>(c - 48);
-}
-
-int32_t HexToLong(const uint8_t* text, int n) {
-    uint32_t value = 0;
-    for (int i = 0; i < n; ++i) value = value * 16 + static_cast<uint32_t>(HexDigit(text[i]));
-    return static_cast<int32_t>(value);
-}
-
-uint16_t HexToWord(const uint8_t* text, int n) {
-    uint16_t value = 0;
-    for (int i = 0; i < n; ++i) value = static_cast<uint16_t>(value * 16 + HexDigit(text[i]));
-    return value;
 }
 
 struct Lanes {
@@ -202,18 +184,15 @@ int Verify(const std::string& path) {
         return 1;
     }
     const uint8_t* text = data.data() + size - CommentLength;
-    int64_t covered = static_cast<int64_t>(HexToLong(text + 5, 5)) - 2;
+    const int64_t covered = StampCovered(text, static_cast<int32_t>(size));
     const char* note = "";
-    if (covered < size - Window || covered > size) {
-        covered = size;
-        note = " (outside the window: the whole archive)";
-    }
+    if (covered == size) note = " (outside the window: the whole archive)";
     const Lanes lanes = ComputeLanes(data, covered);
     printf("archive   %s, %lld bytes\n", path.c_str(), static_cast<long long>(size));
     printf("covered   %lld bytes%s\n", static_cast<long long>(covered), note);
     bool pass = true;
     for (int k = 0; k < LaneCount; ++k) {
-        const uint16_t expected = HexToWord(text + 10 + 4 * k, 4);
+        const uint16_t expected = StampLane(text, static_cast<uint8_t>(k));
         const bool same = expected == lanes.value[k];
         printf("lane %d    stamp %04X  computed %04X  %s\n", k + 1, expected, lanes.value[k],
                same ? "ok" : "DIFFERS");

@@ -1,5 +1,6 @@
 // The program, its command tail and environment, child programs, console
 // input and exit.
+#include "platform/chars.h"
 #include "platform/dos.h"
 #include "platform/dos/extra.h"
 #include "platform/dos/regs.h"
@@ -7,8 +8,6 @@
 enum { PspEnvSeg = 0x2C, PspTail = 0x80 };
 
 static uint16_t EnvSeg() { return FarPeekWord(DosPspSeg, PspEnvSeg); }
-
-static bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 
 // The words of the command tail, separated by blanks and tabs.
 bool DosParam(uint8_t index, Text& out) {
@@ -50,14 +49,12 @@ static uint16_t EnvEnd() {
     return static_cast<uint16_t>(off + 1);
 }
 
-static uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
-
 void DosGetEnv(const char* name, Text& out) {
     out.len = 0;
     uint16_t seg = EnvSeg(), off = 0;
     while (FarPeek(seg, off) != 0) {
         uint16_t k = 0;
-        while (name[k] && Upper(FarPeek(seg, off + k)) == Upper(static_cast<uint8_t>(name[k]))) ++k;
+        while (name[k] && UpperAscii(FarPeek(seg, off + k)) == UpperAscii(static_cast<uint8_t>(name[k]))) ++k;
         bool match = name[k] == 0 && FarPeek(seg, off + k) == '=';
         if (match) {
             off = static_cast<uint16_t>(off + k + 1);
@@ -135,6 +132,11 @@ uint8_t DosReadConsole() {
     DumpAfterKeyRead(static_cast<uint8_t>(r.ax));
     return static_cast<uint8_t>(r.ax);
 }
+
+// DOS keeps nothing after the exit: the console line says it all.
+void DosRunEnds(uint8_t, const Text&, int32_t) {}
+
+void (*DosCancel)();
 
 void DosExit(uint8_t code) {
     DumpAtExit(code);

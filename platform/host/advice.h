@@ -5,6 +5,8 @@
 #include <stdint.h>
 
 void AdviceFileDated();            // an extracted file got the release date
+// The core's RunEnd and the directory's total, from DosRunEnds.
+void AdviceRunEnds(uint8_t end, int32_t directoryTotal);
 // From DosExit, once the terminal is given back; release: the host path of the
 // running release file, or null.
 void AdviseAtExit(uint8_t code, const char* release);

@@ -8,7 +8,6 @@
 #include "platform/host/keyboard.h"
 #include "platform/host/terminal.h"
 #include "platform/keyring.h"
-#include "platform/kit.h"
 
 namespace {
 
@@ -26,13 +25,14 @@ int16_t SecondHalf = -1;   // the scan code function 07h still owes after a 0
 // run apart from a hung one, so the way out is the cancel itself.
 void Hold(int waitMs) {
     if (!KeyboardHold(waitMs)) return;
-    static const char line[] = "Vantrell installation cancelled.";
-    KitClearWindow();
-    bool mono = (BiosEquipment() & 0x30) == 0x30;
-    BiosSetCursorType(mono ? 11 : 6, mono ? 13 : 7);
-    KitOutLnZ(line);
-    TerminalUnderNotice(line);   // the screen memory's line cannot be seen
+    if (DosCancel) DosCancel();
     DosExit(0);
+}
+
+// A run without more keys gives up, exit 200.
+[[noreturn]] void OutOfKeys() {
+    TerminalOutOfKeys();
+    DosExit(200);
 }
 
 }  // namespace
@@ -71,11 +71,11 @@ bool BiosKeyWaiting() {
     if (EmptyTests < 255) ++EmptyTests;
     if (EmptyTests < PatientTests) return false;
     if (KeyboardAtTerminal()) {
-        if (KeyboardEnded()) TerminalOutOfKeys();
+        if (KeyboardEnded()) OutOfKeys();
         return false;
     }
     EmptyTests = 0;
-    if (!KeyboardFeedOne()) TerminalOutOfKeys();
+    if (!KeyboardFeedOne()) OutOfKeys();
     return true;
 }
 
@@ -91,13 +91,13 @@ uint8_t DosReadConsole() {
     if (KeyboardAtTerminal()) {
         TerminalRaw();
         while (RingEmpty() || TerminalKeysHeld()) {
-            if (KeyboardEnded()) TerminalOutOfKeys();
+            if (KeyboardEnded()) OutOfKeys();
             if (TerminalKeysHeld()) Hold(IdleWaitMs);
             else KeyboardPump(IdleWaitMs, true);
             TerminalFlush();   // a resize wants its repaint while we wait
         }
     } else if (RingEmpty() && !KeyboardFeedOne()) {
-        TerminalOutOfKeys();
+        OutOfKeys();
     }
     uint8_t ch, scan;
     RingPop(ch, scan);

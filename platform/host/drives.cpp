@@ -34,7 +34,6 @@ static struct stat g_rootStat[DriveCount];
 static uint8_t g_current = DriveZ;
 static char g_prefer[PreferCount][HostPathMax];
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool SameNameIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -595,6 +594,13 @@ bool HostEnterFolder(const char* hostFolder) {
     g_current = drive;
     PreferHostPath(PreferStart, abs);
     return true;
+}
+
+bool HostEnterCurrentFolder() {
+    char cwd[HostPathMax];
+    struct stat here, held;
+    return getcwd(cwd, sizeof cwd) && HostEnterFolder(cwd) && stat(".", &here) == 0 &&
+           fstat(CurrentFolderFd(), &held) == 0 && SameEntry(here, held);
 }
 
 void ResolvedHostPath(const Resolved& r, char* out, size_t size) {

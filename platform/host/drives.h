@@ -9,6 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/stat.h>
+#include "platform/chars.h"   // UpperAscii: the way DOS compares names
 #include "platform/text.h"
 
 enum {
@@ -112,8 +113,6 @@ const char* DirNext(DirReader& d);     // the next name; nullptr at the end, fol
 
 // DOS error for an errno value.
 int16_t DosError(int err);
-// ASCII case folding, the way DOS compares names.
-char UpperAscii(char c);
 bool SameNameIgnoringCase(const char* a, const char* b);
 bool IsDeviceName(const char* component);
 // A host name that is a valid 8.3 name (in any case): what a directory search reports.

@@ -1,10 +1,12 @@
 // The program, its environment, child programs, exit and the start command.
+#include "platform/chars.h"
 #include "platform/dos.h"
 #include "platform/host/advice.h"
 #include "platform/host/disk.h"
 #include "platform/host/drives.h"
 #include "platform/host/files.h"
 #include "platform/host/host.h"
+#include "platform/host/keyboard.h"
 #include "platform/host/say.h"
 #include "platform/host/terminal.h"
 #include "platform/keyring.h"
@@ -31,7 +33,6 @@ void HostSetProgramPath(const char* hostPath) {
     if (hostPath && strlen(hostPath) < sizeof g_programPath) strcpy(g_programPath, hostPath);
     PreferProgramFile();
 }
-
 
 // The host file of the running program; false when it cannot be told.
 static bool ProgramFile(char* host) {
@@ -84,7 +85,7 @@ static uint8_t CountParams(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         bool word = false;
         for (const char* p = argv[i]; *p; ++p) {
-            bool blank = *p == ' ' || *p == '\t';
+            bool blank = IsBlank(static_cast<uint8_t>(*p));
             count += !blank && !word;
             word = !blank;
         }
@@ -102,16 +103,6 @@ void HostStart(int argc, char** argv) {
     char cwd[HostPathMax];
     if (getcwd(cwd, sizeof cwd)) HostEnterFolder(cwd);
     HostTerminalStart();
-}
-
-void HostReset() {
-    HostCloseFiles();
-    DrivesReset();
-    HostSetFreeSpace(-1);
-    g_paramCount = 0;
-    HostSetProgramPath(nullptr);
-    HostScreenReset();
-    HostKeyboardReset();
 }
 
 uint8_t DosParamCount() { return g_paramCount; }
@@ -254,6 +245,14 @@ static bool RunStartCommand(bool outputIsTerminal) {
     DosGetEnv("COMSPEC", comspec);
     RunThroughComspec(comspec, line, "Start command");
     return true;
+}
+
+void (*DosCancel)();
+
+void DosRunEnds(uint8_t end, const Text& line, int32_t directoryTotal) {
+    AdviceRunEnds(end, directoryTotal);
+    // A cancel while the size notice hides the page: the screen memory's line cannot be seen.
+    if (KeyboardAtTerminal() && TerminalKeysHeld()) TerminalUnderNotice(line);
 }
 
 void DosExit(uint8_t code) {

@@ -1,6 +1,7 @@
 // The terminal: what the host's DOS layer and its console ask of it.
 #pragma once
 #include <stdint.h>
+#include "platform/text.h"
 
 void HostTerminalStart();     // from HostStart: which ends are terminals; nothing drawn yet
 void HostTerminalSuspend();   // before a child program: flush, hand the terminal back
@@ -16,8 +17,8 @@ void TerminalFlush();         // bring the terminal up to date
 void TerminalRaw();           // keys are being read from the terminal
 bool TerminalKeysHeld();      // the page does not fit the window: typed keys wait
 void TerminalShot();          // the screen into $VANTRELL_SCREENS, unless unchanged
-[[noreturn]] void TerminalOutOfKeys();   // give up, naming the page that waited
-void TerminalUnderNotice(const char* line);   // a line under the notice, which hides the page
+void TerminalOutOfKeys();      // the terminal given back, the page that waited named on stderr
+void TerminalUnderNotice(const Text& line);   // a line under the notice, which hides the page
 
 // The DOS name of a file made by DosCreate that is still open, or NULL.
 // Safe to call from a signal handler.

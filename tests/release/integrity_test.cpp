@@ -1,52 +1,15 @@
 #include "sandbox.h"
+#include "stamped.h"
 
-#include <array>
-
-#include "driver/state.h"
 #include "release/integrity.h"
-#include "screen/furniture.h"
 
 namespace {
 
 using sandbox::Noise;
-using Lanes = std::array<uint16_t, LaneCount>;
 
-// An independent reckoning: bit by bit, positions counted from the start of
-// the archive, the mask at the end of every 16,384-byte block.
-Lanes Reference(const std::string& data, long covered) {
-    Lanes lanes;
-    for (int k = 0; k < LaneCount; ++k) lanes[k] = LaneSeed[k];
-    for (long at = 0; at < covered; at += 16384) {
-        const long end = std::min(covered, at + 16384);
-        for (int k = 0; k < LaneCount; ++k) {
-            uint16_t acc = lanes[k];
-            for (long j = at; j < end; ++j) {
-                if ((j + 1) % 256 == LaneSkip[k]) continue;
-                acc ^= static_cast<uint16_t>(static_cast<uint8_t>(data[j]) << 8);
-                for (int b = 0; b < 8; ++b) acc = static_cast<uint16_t>(acc & 0x8000 ? (acc << 1) ^ 0x1021 : acc << 1);
-            }
-            lanes[k] = acc ^ LaneMask[k];
-        }
-    }
-    return lanes;
-}
-
-std::string Hex(uint32_t v, int digits, bool lower) {
-    char s[16];
-    snprintf(s, sizeof s, lower ? "%0*x" : "%0*X", digits, v);
-    return s;
-}
-
-// An archive of `size` bytes whose stamp names `covered` and holds the lanes over it.
-std::string Archive(long size, long covered, bool lower = false) {
-    std::string data = Noise(size, 77);
-    std::string stamp = "VTCHK" + Hex(static_cast<uint32_t>(covered + 2), 5, lower);
-    const Lanes lanes = Reference(data, covered);
-    for (uint16_t lane : lanes) stamp += Hex(lane, 4, lower);
-    stamp += std::string(StampBytes - stamp.size(), '.');
-    data.replace(size - StampDistance, StampBytes, stamp);
-    return data;
-}
+using stamped::Archive;
+using stamped::Lanes;
+using stamped::Reference;
 
 class Integrity : public sandbox::Sandbox {
 protected:
@@ -134,52 +97,5 @@ TEST_F(Integrity, AcceptsWhatTheStampToolWrites) {
     EXPECT_FALSE(Passes(spoilt, static_cast<long>(archive.size())));
 }
 
-
-class IntegrityPage : public Integrity {
-protected:
-    void SetUp() override {
-        Integrity::SetUp();
-        MakeDir("ARC");
-        ReleaseDir = TextOf("C:\\ARC");
-    }
-    void Run(const std::string& archive, long size) {
-        Write("ARC/VE170DO.ZIP", archive);
-        RunIntegrityTest(TextOf("VE170DO.ZIP"), static_cast<int32_t>(size));
-    }
-    static bool ScreenBlank() {
-        for (int16_t r = 0; r < 25; ++r)
-            if (!Row(r).empty()) return false;
-        return true;
-    }
-    static bool CursorVisible() {
-        uint8_t row, column;
-        bool visible;
-        HostCursor(row, column, visible);
-        return visible;
-    }
-};
-
-TEST_F(IntegrityPage, PassReturnsToAClearScreen) {
-    ShowCursor();
-    Run(Archive(30000, 29000), 30000);
-    EXPECT_TRUE(ScreenBlank());
-    EXPECT_FALSE(CursorVisible());
-}
-
-TEST_F(IntegrityPage, WarningPageWaitsForEscOrF10) {
-    std::string bad = Archive(30000, 29000);
-    bad[100] ^= 0x40;
-    const char f10[] = "x\x1b[21~";   // another key first: ignored
-    HostSetKeys(f10, sizeof f10 - 1);
-    Run(bad, 30000);
-    EXPECT_TRUE(ScreenBlank());
-    EXPECT_FALSE(CursorVisible());
-
-    const char esc[] = "x\x1b";
-    HostSetKeys(esc, sizeof esc - 1);
-    EXPECT_EQ(sandbox::RunToExit([&] { Run(bad, 30000); }), 0);
-    EXPECT_EQ(Row(0), "Vantrell installation cancelled.");
-    EXPECT_TRUE(CursorVisible());
-}
 
 }  // namespace

@@ -89,6 +89,47 @@ struct Release {
     }
 };
 
+// The directory of a built release, edited in the clear and scrambled again.
+struct Directory {
+    int32_t total;
+    int32_t size[EntryCount];
+    int32_t offset[EntryCount];
+};
+
+inline int32_t GetLong(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + i]);
+    return static_cast<int32_t>(v);
+}
+
+inline std::string Edited(std::string file, void (*edit)(Directory&)) {
+    for (size_t p = DirectoryOffset; p < HeadLength; ++p) file[p] ^= file[p - DirectoryKeyDistance];
+    Directory d;
+    d.total = GetLong(file, DirectoryOffset + DirTotalField);
+    for (int i = 0; i < EntryCount; ++i) {
+        d.size[i] = GetLong(file, DirectoryOffset + DirSizesField + 4 * i);
+        d.offset[i] = GetLong(file, DirectoryOffset + DirOffsetsField + 4 * i);
+    }
+    edit(d);
+    PutLong(file, DirectoryOffset + DirTotalField, d.total);
+    for (int i = 0; i < EntryCount; ++i) {
+        PutLong(file, DirectoryOffset + DirSizesField + 4 * i, d.size[i]);
+        PutLong(file, DirectoryOffset + DirOffsetsField + 4 * i, d.offset[i]);
+    }
+    for (size_t p = DirectoryOffset; p < HeadLength; ++p) file[p] ^= file[p - DirectoryKeyDistance];
+    return file;
+}
+
+// Offsets following the sizes in wrapping 32-bit arithmetic, as a careless
+// chain check would compute them.
+inline void Chain(Directory& d) {
+    uint32_t at = HeadLength;
+    for (int i = 0; i < EntryCount; ++i) {
+        d.offset[i] = static_cast<int32_t>(at);
+        at += static_cast<uint32_t>(d.size[i]);
+    }
+}
+
 // Each test gets C: = BINARY_DIR/h5-sandbox/<test name>, current and empty.
 class Sandbox : public ::testing::Test {
 protected:

@@ -74,7 +74,8 @@ class Pack(unittest.TestCase):
         r = run(VTPACK, "inspect", self.out)
         self.assertEqual(r.returncode, 0, r.stdout)
         self.assertNotIn("FAILED", r.stdout)
-        self.assertEqual(r.stdout.count("\nok "), 5)
+        self.assertNotIn("\nnote ", r.stdout)
+        self.assertEqual(r.stdout.count("\nok "), 1)
 
         unpacked = os.path.join(self.dir, "unpacked")
         self.assertEqual(run(VTPACK, "extract", self.out, unpacked).returncode, 0)
@@ -137,29 +138,29 @@ class Pack(unittest.TestCase):
         def put(at, value):
             return lambda d: d.__setitem__(slice(at, at + 4), value.to_bytes(4, "little", signed=True))
 
+        # The installer's reason, one line (the whole table against the
+        # installer itself is tests/tools/damaged_directory_test.cpp).
         cases = [
-            ("byte appended", good + b"\0", ["total equals the file length"]),
-            ("cut short", good[:-1], ["total equals the file length"]),
-            ("entry 1 moved", rescramble(good, put(310, HEAD + 1)),
-             ["entry 1 starts", "each entry starts"]),
-            ("gap before entry 9", rescramble(good, put(310 + 32, directory(good)[1][8][2] + 1)),
-             ["each entry starts"]),
-            ("last size too big", rescramble(good, put(238 + 68, SIZES[17] + 1)),
-             ["the last entry ends"]),
-            ("a name changed", rescramble(good, lambda d: d.__setitem__(5, ord("W"))),
-             ["the names are"]),
+            ("byte appended", good + b"\0", 1, "the total is not the file's length"),
+            ("cut short", good[:-1], 1, "the total is not the file's length"),
+            ("entry 1 moved", rescramble(good, put(310, HEAD + 1)), 1,
+             "entry 1 (VT.EXE) does not start where the one before it ends"),
+            ("gap before entry 9", rescramble(good, put(310 + 32, directory(good)[1][8][2] + 1)), 1,
+             "entry 9 (SAMPLES.ZIP) does not start where the one before it ends"),
+            ("last size too big", rescramble(good, put(238 + 68, SIZES[17] + 1)), 1,
+             "entry 18 (VTMODEM.DAT) runs past the total"),
+            ("a name changed", rescramble(good, lambda d: d.__setitem__(5, ord("W"))), 0,
+             "the names are not the installer's PayloadNames; it installs under its own"),
         ]
         broken = os.path.join(self.dir, "broken")
-        for what, data, failed in cases:
+        for what, data, code, reason in cases:
             with self.subTest(what):
                 with open(broken, "wb") as f:
                     f.write(data)
                 r = run(VTPACK, "inspect", broken)
-                self.assertEqual(r.returncode, 1)
-                lines = [l[8:] for l in r.stdout.splitlines() if l.startswith("FAILED ")]
-                self.assertEqual(len(lines), len(failed), r.stdout)
-                for line, rule in zip(lines, failed):
-                    self.assertTrue(line.startswith(rule), line)
+                self.assertEqual(r.returncode, code, r.stdout)
+                lines = [l[8:] for l in r.stdout.splitlines() if l.startswith(("FAILED ", "note "))]
+                self.assertEqual(lines, [reason], r.stdout)
 
         short = os.path.join(self.dir, "short")
         with open(short, "wb") as f:

@@ -68,7 +68,7 @@ DOS=$(ls platform/dos/*.cpp platform/dos/*.S)
 compile "$OUT/obj/core" "${CXXFLAGS[@]}" -- $CORE
 compile "$OUT/obj/dos" "${CXXFLAGS[@]}" -- $DOS
 compile "$OUT/obj/dosdump" "${CXXFLAGS[@]}" -DVT_SCREEN_DUMP -- $DOS
-compile "$OUT/obj/extra" "${CXXFLAGS[@]}" -- tools/dos/vt.cpp tests/dos/programs/pkzip.cpp tests/dos/programs/probe.cpp
+compile "$OUT/obj/extra" "${CXXFLAGS[@]}" -- tools/dos/vt.cpp tests/runs/dos/programs/pkzip.cpp tests/platform/dos/programs/probe.cpp
 
 # link OUT.EXE OBJECTS...: refuses undefined symbols and images of LIMIT bytes or more.
 link() {
@@ -92,8 +92,8 @@ dos_lib() { ls "$O/$1"/*.o | grep -v platform_dos_main.cpp.o; }
 link "$OUT/image.exe" $O/core/*.o $(ls $O/dos/*.o)
 link "$OUT/test/image.exe" $O/core/*.o $(ls $O/dosdump/*.o)
 link "$OUT/VT.EXE" $O/extra/tools_dos_vt.cpp.o $shared $(dos_lib dos)
-link "$OUT/test/PKZIP.EXE" $O/extra/tests_dos_programs_pkzip.cpp.o $shared $(dos_lib dos)
-link "$OUT/test/PROBE.EXE" $O/extra/tests_dos_programs_probe.cpp.o $shared $(dos_lib dos)
+link "$OUT/test/PKZIP.EXE" $O/extra/tests_runs_dos_programs_pkzip.cpp.o $shared $(dos_lib dos)
+link "$OUT/test/PROBE.EXE" $O/extra/tests_platform_dos_programs_probe.cpp.o $shared $(dos_lib dos)
 
 # The payload: the sample files, with a DOS program as the product.
 "$VTSAMPLE" "$OUT/files" >/dev/null

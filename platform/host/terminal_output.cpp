@@ -1,0 +1,35 @@
+// Owns the terminal's state record, and the writes that go out whole.
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/host/terminal_state.h"
+
+TerminalState Term;
+
+void TermWriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<size_t>(w);
+        } else if (w < 0 && errno == EAGAIN) {
+            pollfd pf = {fd, POLLOUT, 0};
+            poll(&pf, 1, 100);
+        } else if (w < 0 && errno != EINTR) {
+            return;
+        }
+    }
+}
+
+char* TermPut(char* o, const char* z) {
+    while (*z) *o++ = *z++;
+    return o;
+}
+
+char* TermHex(char* o, uint8_t v) {
+    static const char digits[] = "0123456789ABCDEF";
+    *o++ = digits[v >> 4];
+    *o++ = digits[v & 15];
+    return o;
+}
