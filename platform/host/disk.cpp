@@ -81,7 +81,7 @@ int16_t DosMkDir(const Text& path) {
 // held from here on, so a name swapped for a link later cannot move it.
 int16_t DosChDir(const Text& path) {
     Resolved r;
-    if (ResolveText(path, r, true) != 0) return -DosErrPathNotFound;
+    if (ResolveFolder(path, r) != 0) return -DosErrPathNotFound;
     return EnterFolder(r);
 }
 

@@ -173,7 +173,7 @@ static int RootFd(uint8_t drive) {
     int& fd = g_rootFd[drive];
     if (fd <= 0) {
         fd = open(g_root[drive][0] ? g_root[drive] : "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd > 0 && fstat(fd, &g_rootStat[drive]) != 0) CloseHeld(fd);
+        if (fd > 0) fstat(fd, &g_rootStat[drive]);
     }
     return fd > 0 ? fd : -1;
 }
@@ -448,9 +448,8 @@ static int Walk(Resolved& w, const char* p, const char* end, bool dos, bool into
             }
             if (!final) continue;
             if (!w.inside) return into ? DosErrPathNotFound : DosErrAccessDenied;
-            struct stat st;
-            if (fstat(w.dir, &st) != 0) return DosErrPathNotFound;
-            Settle(w, ".", true, st);
+            strcpy(w.name, ".");
+            w.exists = w.directory = true;
             return 0;
         }
         if (n >= EntryNameMax) return DosErrPathNotFound;
@@ -498,9 +497,10 @@ static int Walk(Resolved& w, const char* p, const char* end, bool dos, bool into
     }
 }
 
-static int Resolve(uint8_t drive, const char* p, const char* end, bool into, LastLink last, Resolved& r) {
+static int Resolve(uint8_t drive, bool fromRoot, const char* p, const char* end, bool into, LastLink last,
+                   Resolved& r) {
     Clear(r);
-    int e = StartAt(r, drive, p < end && IsSep(*p));
+    int e = StartAt(r, drive, fromRoot);
     if (!e) e = Walk(r, p, end, true, into, last);
     if (e) Clear(r);
     return e;
@@ -508,11 +508,7 @@ static int Resolve(uint8_t drive, const char* p, const char* end, bool into, Las
 
 // A host path below a drive's folder, walked from there.
 static int ResolveBelowRoot(uint8_t drive, const char* rest, bool into, Resolved& r) {
-    char name[HostPathMax] = "/";
-    const size_t n = strlen(rest);
-    if (n + 1 >= sizeof name) return DosErrPathNotFound;
-    memcpy(name + 1, rest, n + 1);
-    return Resolve(drive, name, name + 1 + n, into, FollowLastLink, r);
+    return Resolve(drive, true, rest, rest + strlen(rest), into, FollowLastLink, r);
 }
 
 // Control characters never reach DOS in a name: a NUL would cut it short.
@@ -538,7 +534,7 @@ static int ResolveName(const char* dosName, size_t len, Resolved& r, bool emptyI
         return emptyIsPath ? DosErrPathNotFound : DosErrFileNotFound;
     }
     if (!DriveMapped(drive)) return DosErrPathNotFound;
-    return Resolve(drive, p, end, into, last, r);
+    return Resolve(drive, p < end && IsSep(*p), p, end, into, last, r);
 }
 
 int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath, LastLink last) {
@@ -547,6 +543,10 @@ int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath, LastLink last
 
 int ResolveText(const Text& name, Resolved& r, bool emptyIsPath, LastLink last) {
     return ResolveName(reinterpret_cast<const char*>(name.c), name.len, r, emptyIsPath, last, false);
+}
+
+int ResolveFolder(const Text& name, Resolved& r) {
+    return ResolveName(reinterpret_cast<const char*>(name.c), name.len, r, true, FollowLastLink, true);
 }
 
 int OpenFolder(const Resolved& r) {
@@ -565,18 +565,10 @@ bool MakeableName(const Resolved& r) {
 
 // --- current directories -----------------------------------------------------------
 int16_t EnterFolder(const Resolved& r) {
-    // Its path: the folder's, and the entry's own name unless it is the folder itself.
-    char rel[DirMax + EntryNameMax];
-    const size_t n = strlen(r.rel);
-    memcpy(rel, r.rel, n + 1);
-    if (r.name[0] != '.' || r.name[1]) {
-        rel[n] = '/';
-        strcpy(rel + n + (n > 0), r.name);
-    }
-    const int fd = !r.directory || r.device || strlen(rel) >= DirMax ? -1 : openat(r.dir, r.name, FolderFlags);
+    const int fd = openat(r.dir, ".", FolderFlags);
     if (fd < 0) return -DosErrPathNotFound;
     CloseHeld(g_dirFd[r.drive]);
-    strcpy(g_dir[r.drive], rel);
+    strcpy(g_dir[r.drive], r.rel);
     g_dirFd[r.drive] = fd;   // held even at the root, where nothing walks from it
     return 0;
 }

@@ -55,6 +55,9 @@ enum LastLink { FollowLastLink, KeepLastLink };
 // out of it. A name that ends in a separator must name an existing directory.
 int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath = false, LastLink last = FollowLastLink);
 int ResolveText(const Text& name, Resolved& r, bool emptyIsPath = false, LastLink last = FollowLastLink);
+// A name that must be a folder, resolved to the folder itself (name "."),
+// through links inside the drive; what a change of directory takes.
+int ResolveFolder(const Text& name, Resolved& r);
 // The program a name gives (a DOS name, or a host path starting with "/" on
 // the drive whose folder holds it): an existing entry that is neither a folder
 // nor a device, reached by the same walk and the same link rule; 0 or the error.
@@ -88,7 +91,8 @@ bool DriveMapped(uint8_t drive);
 uint8_t CurrentDrive();
 void SelectDrive(uint8_t drive);            // unmapped drives are ignored
 const char* DriveDir(uint8_t drive);        // host-relative, '/'-separated, "" at the root
-// A resolved folder becomes its drive's current directory, held from now on.
+// A folder as ResolveFolder gives it becomes its drive's current directory,
+// held from now on.
 int16_t EnterFolder(const Resolved& r);
 // The current directory's descriptor: the folder it was when it was entered,
 // wherever it has been moved or whatever its name leads to since.

@@ -26,8 +26,10 @@ size_t EscapeValue(const char* value, size_t n, char* out, size_t room) {
 // A byte at a time: these lines are few, and this keeps the image small.
 void HostSayValue(const char* value, size_t n) {
     for (size_t i = 0; i < n; ++i) {
-        char out[4];
-        (void)!write(2, out, EscapeValue(value + i, 1, out, sizeof out));
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        char out[4] = {'\\', 'x', "0123456789ABCDEF"[c >> 4], "0123456789ABCDEF"[c & 15]};
+        if (IsControl(c)) (void)!write(2, out, 4);
+        else (void)!write(2, value + i, 1);
     }
 }
 
