@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 // --- free space -------------------------------------------------------------------
@@ -39,9 +39,9 @@ int32_t DosFreeSpace() {
     if (bytes < 0) {
         // The held current directory, whatever its name leads to now.
         int fd = CurrentFolderFd();
-        struct statvfs fs;
-        if (fd < 0 || statvfs(AtPath(fd, "."), &fs) != 0) return 0;
-        bytes = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+        struct statfs fs;
+        if (fd < 0 || statfs(AtPath(fd, ""), &fs) != 0) return 0;
+        bytes = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize ? fs.f_frsize : fs.f_bsize);
     }
     long long clusters = bytes / 32768;
     if (clusters > 65535) clusters = 65535;

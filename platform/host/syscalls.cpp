@@ -8,10 +8,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -139,6 +142,12 @@ pid_t waitpid(pid_t pid, int* status, int options) {
 int clock_gettime(clockid_t clock, struct timespec* t) noexcept {
     return static_cast<int>(Call(SYS_clock_gettime, clock, P(t)));
 }
+// The child only execs or exits, so the C library's bookkeeping around fork is not needed.
+pid_t fork() noexcept { return static_cast<pid_t>(Call(SYS_fork)); }
+int raise(int sig) noexcept { return static_cast<int>(Call(SYS_kill, Call(SYS_getpid), sig)); }
+int statfs(const char* path, struct statfs* fs) noexcept { return static_cast<int>(Call(SYS_statfs, P(path), P(fs))); }
+// Nothing in the image registers exit handlers or writes through stdio.
+void exit(int code) { _exit(code); }
 void _exit(int code) {
     for (;;) Kernel(SYS_exit_group, code, 0, 0, 0, 0);
 }
@@ -172,6 +181,16 @@ int memcmp(const void* a, const void* b, size_t n) noexcept {
         if (*x != *y) return *x - *y;
     return 0;
 }
+char* getenv(const char* name) noexcept {
+    const size_t n = strlen(name);
+    for (char** e = environ; e && *e; ++e)
+        if (strncmp(*e, name, n) == 0 && (*e)[n] == '=') return *e + n + 1;
+    return nullptr;
+}
+int sigemptyset(sigset_t* set) noexcept {
+    for (size_t i = 0; i < sizeof *set / sizeof set->__val[0]; ++i) set->__val[i] = 0;
+    return 0;
+}
 char* strcpy(char* to, const char* from) noexcept {
     char* p = to;
     while ((*p++ = *from++)) {}
@@ -192,6 +211,14 @@ int OpenAtCall(int dir, const char* path, int flags, int mode) {
     return static_cast<int>(Call(SYS_openat, dir, P(path), flags, mode));
 }
 int OpenCall(const char* path, int flags, int mode) { return OpenAtCall(AT_FDCWD, path, flags, mode); }
+// C++ declares strchr twice over (const and not); the C function is one.
+char* StrChr(const char* s, int c) __asm__("strchr");
+char* StrChr(const char* s, int c) {
+    for (;; ++s) {
+        if (*s == static_cast<char>(c)) return const_cast<char*>(s);
+        if (!*s) return nullptr;
+    }
+}
 int IoctlCall(int fd, unsigned long request, void* arg) {
     return static_cast<int>(Call(SYS_ioctl, fd, static_cast<long>(request), P(arg)));
 }
