@@ -36,3 +36,5 @@ bool TextToName(const Text& t, char* out);
 // Freestanding byte helpers for the core (no libc there).
 void CopyBytes(void* to, const void* from, uint16_t n);
 void FillBytes(void* to, uint8_t value, uint16_t n);
+// Each byte XORed with key, a machine word at a time where it can.
+void XorBytes(uint8_t* p, uint8_t key, uint16_t n);

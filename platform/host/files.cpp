@@ -109,7 +109,7 @@ int16_t DosCreate(const Text& name) {
         return -DosErrAccessDenied;
     int fd = OpenOnHost(r, O_RDWR | O_CREAT | O_TRUNC);
     if (fd < 0) return DosError(errno);
-    if (!r.device) ResetDosAttr(fd);
+    if (r.exists && !r.device) ResetDosAttr(fd);   // a new file has no attribute to drop
     int16_t handle = Install(fd, !r.device, name);
     // Truncated or new, the file is incomplete from here until it is closed.
     if (handle >= 0 && !r.device) Publish(handle - FirstHandle);

@@ -142,6 +142,12 @@ pid_t waitpid(pid_t pid, int* status, int options) {
 int clock_gettime(clockid_t clock, struct timespec* t) noexcept {
     return static_cast<int>(Call(SYS_clock_gettime, clock, P(t)));
 }
+// The kernel's termios is the start of the C library's (flags, line, 19 control
+// characters); the image sets modes only at once (TCSANOW) and never reads speeds.
+int tcgetattr(int fd, struct termios* t) noexcept { return static_cast<int>(Call(SYS_ioctl, fd, TCGETS, P(t))); }
+int tcsetattr(int fd, int, const struct termios* t) noexcept {
+    return static_cast<int>(Call(SYS_ioctl, fd, TCSETS, P(t)));
+}
 // The child only execs or exits, so the C library's bookkeeping around fork is not needed.
 pid_t fork() noexcept { return static_cast<pid_t>(Call(SYS_fork)); }
 int raise(int sig) noexcept { return static_cast<int>(Call(SYS_kill, Call(SYS_getpid), sig)); }
