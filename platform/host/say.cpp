@@ -5,31 +5,30 @@
 
 void HostSay(const char* text) { (void)!write(2, text, strlen(text)); }
 
-static bool IsControl(unsigned char c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+// The one rule: a control byte becomes \xHH, anything else stays.
+static size_t EscapeByte(unsigned char c, char* out) {
+    if (c >= 0x20 && (c < 0x7F || c > 0x9F)) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    out[0] = '\\';
+    out[1] = 'x';
+    out[2] = "0123456789ABCDEF"[c >> 4];
+    out[3] = "0123456789ABCDEF"[c & 15];
+    return 4;
+}
 
 size_t EscapeValue(const char* value, size_t n, char* out, size_t room) {
     size_t k = 0;
-    for (size_t i = 0; i < n && k + 4 <= room; ++i) {
-        const unsigned char c = static_cast<unsigned char>(value[i]);
-        if (!IsControl(c)) {
-            out[k++] = static_cast<char>(c);
-            continue;
-        }
-        out[k++] = '\\';
-        out[k++] = 'x';
-        out[k++] = "0123456789ABCDEF"[c >> 4];
-        out[k++] = "0123456789ABCDEF"[c & 15];
-    }
+    for (size_t i = 0; i < n && k + 4 <= room; ++i) k += EscapeByte(static_cast<unsigned char>(value[i]), out + k);
     return k;
 }
 
 // A byte at a time: these lines are few, and this keeps the image small.
 void HostSayValue(const char* value, size_t n) {
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(value[i]);
-        char out[4] = {'\\', 'x', "0123456789ABCDEF"[c >> 4], "0123456789ABCDEF"[c & 15]};
-        if (IsControl(c)) (void)!write(2, out, 4);
-        else (void)!write(2, value + i, 1);
+        char out[4];
+        (void)!write(2, out, EscapeByte(static_cast<unsigned char>(value[i]), out));
     }
 }
 

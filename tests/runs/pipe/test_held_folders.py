@@ -191,6 +191,18 @@ class StandardErrorIsText(unittest.TestCase):
                 os.remove(exe)
 
 
+    def test_the_advice_names_the_folder_whole(self):
+        # The drive's folder holds a screen clear, BEL and C1, and runs past 255 characters.
+        d = Drive(self)
+        odd = os.path.join(d.root, "C\x1b[2J\x07\x9b", "y" * 200, "z" * 100)
+        os.makedirs(os.path.dirname(odd))
+        os.rename(d.c, odd)
+        d.c, d.download = odd, os.path.join(odd, "DOWNLOAD")
+        r = d.run(fresh_install_keys(), env={"VANTRELL_DRIVES": "C=" + odd})
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.check(r, b"installed 18 files in " + os.path.join(odd, "VT").encode() + b".")
+
+
 class BoundedReads(unittest.TestCase):
     """A 1 GiB sparse state file: the installer reads its first lines only."""
 
