@@ -36,23 +36,20 @@ bool ChangeToDirectory(const Text& path) {
 }
 
 // One F10: prove the directory (making it if need be), remember the choice
-// where we stand, move there and check the room again. Key 0 keeps the page.
+// where we stand, move there and check the room again. Key 0 keeps the page:
+// a directory that cannot be made, or not entered (the run must not go on
+// where it stands), fails the pass with the same message.
 static void ConfirmDirectory(uint8_t& key) {
-    if (!CanWriteIn(InstallDir)) {
-        DosMkDir(InstallDir);
-        if (CanWriteIn(InstallDir)) {
-            ShowMessage(TextOf(""));
-        } else {
-            ShowMessage(ErrorMessage(InstallDir, " cannot be created"));
-            key = 0;
-        }
-    }
+    const bool ready = CanWriteIn(InstallDir);
+    if (!ready) DosMkDir(InstallDir);
+    bool made = ready || CanWriteIn(InstallDir);
     SaveState();
-    // Where the change fails, this run must not go on where it stands: the
-    // pass fails as when the directory cannot be made.
-    if (!ChangeToDirectory(InstallDir)) {
+    made = ChangeToDirectory(InstallDir) && made;
+    if (!made) {
         ShowMessage(ErrorMessage(InstallDir, " cannot be created"));
         key = 0;
+    } else if (!ready) {
+        ShowMessage(TextOf(""));
     }
     SumExistingSize();
     if (!HasRoomFor()) {

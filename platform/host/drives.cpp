@@ -377,11 +377,12 @@ static const char* Preferred(const Resolved& w, const char* name, size_t n) {
 // spelling first, then the exact one, else the first of the case-insensitive
 // matches in byte order) and leaves its host spelling in `out`. st is the
 // entry itself, not what a link names.
-static bool Lookup(const Resolved& w, const char* name, size_t n, char* out, struct stat& st) {
-    const char* preferred = w.inside ? Preferred(w, name, n) : nullptr;
+static bool Lookup(const Resolved& w, const char* name, size_t n, char* out, struct stat& st, bool dos) {
+    const char* preferred = dos && w.inside ? Preferred(w, name, n) : nullptr;
     memcpy(out, preferred ? preferred : name, n);
     out[n] = 0;
     if (fstatat(w.dir, out, &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (!dos) return false;   // a link's text names its entries exactly
     static DirReader dir;
     DirStart(dir, openat(w.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     char best[EntryNameMax] = "";
@@ -459,13 +460,7 @@ static int Walk(Resolved& w, const char* p, const char* end, bool dos, bool into
         if (dos && strchr(name, '.') == name + n - 1) name[--n] = 0;
         char host[EntryNameMax];
         struct stat st;
-        bool found;
-        if (dos) {
-            found = Lookup(w, name, n, host, st);
-        } else {
-            strcpy(host, name);
-            found = fstatat(w.dir, host, &st, AT_SYMLINK_NOFOLLOW) == 0;
-        }
+        const bool found = Lookup(w, name, n, host, st, dos);
         const bool folder = into || q != p || !final;   // "NAME\" means the folder
         if (folder) {
             if (!found) return DosErrPathNotFound;
