@@ -25,8 +25,8 @@ static char g_root[DriveCount][RootMax];
 static bool g_mapped[DriveCount];
 static char g_dir[DriveCount][DirMax];
 // Descriptors: each drive's folder, opened once it is first used, and its
-// current directory while that is not the root. 0 is none (the standard
-// descriptors are always open, so no folder gets it).
+// current directory from the first change of directory on. 0 is none (the
+// standard descriptors are always open, so no folder gets it).
 enum { Unopened = 0 };
 static int g_rootFd[DriveCount];
 static int g_dirFd[DriveCount];
