@@ -132,7 +132,8 @@ class NamesThatLie(unittest.TestCase):
             # what, state file, keys after the welcome, environment
             ("installation line", b"C:\\DOWNLOAD\r\nC:\\LETTER.DOC\0\r\n", "AGREE\r" + ESC + F10 + ESC, {}),
             ("download line", b"C:\\LETTER.DOC\0\r\nC:\\VT\r\n", "AGREE\r" + F10 + ESC, {}),
-            ("typed in the field", None, "AGREE\r" + ESC + "C:\\LETTER.DOC\0" + DEL * 20 + F10 + ESC, {}),
+            ("typed in the location field", None, "AGREE\r" + DEL * 40 + "C:\\LETTER.DOC\0" + F10 + ESC, {}),
+            ("typed in the directory field", None, "AGREE\r" + ESC + "C:\\LETTER.DOC\0" + DEL * 20 + F10 + ESC, {}),
             ("a setting", None, "AGREE\r" + ESC + "C:\\VT" + DEL * 20 + F10, {"COMSPEC": "C:\\COMMAND.COM\x01"}),
         ]
         for what, state, keys, env in cases:
