@@ -34,7 +34,7 @@
 namespace {
 
 int Fail(const std::string& message) {
-    fprintf(stderr, "vtpack: %s\n", message.c_str());
+    fprintf(stderr, "vtpack: %s\n", Shown(message).c_str());
     return 1;
 }
 

@@ -579,13 +579,13 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     std::string error;
     if (!MakeFolder(folder, error)) {
-        fprintf(stderr, "vtsample: %s\n", error.c_str());
+        fprintf(stderr, "vtsample: %s\n", Shown(error).c_str());
         return 1;
     }
     // Every name is checked before anything is written: none is half replaced.
     for (int entry = 1; entry <= EntryCount; ++entry)
         if (!MayReplace(folder + "/" + EntryName(entry), error)) {
-            fprintf(stderr, "vtsample: %s\n", error.c_str());
+            fprintf(stderr, "vtsample: %s\n", Shown(error).c_str());
             return 1;
         }
     int64_t sum = 0;
@@ -619,14 +619,14 @@ int main(int argc, char** argv) {
     for (int entry = 1; entry <= EntryCount; ++entry) {
         const std::string& data = files[entry - 1];
         if (data.size() != size(entry)) {
-            fprintf(stderr, "vtsample: %s came out %zu bytes, planned %zu\n", EntryName(entry).c_str(),
+            fprintf(stderr, "vtsample: %s came out %zu bytes, planned %zu\n", Shown(EntryName(entry)).c_str(),
                     data.size(), size(entry));
             return 1;
         }
         AtomicFile out;
         if (!out.Open(folder + "/" + EntryName(entry), error) ||
             !out.Write(data.data(), data.size(), error) || !out.Commit(0644, error)) {
-            fprintf(stderr, "vtsample: %s\n", error.c_str());
+            fprintf(stderr, "vtsample: %s\n", Shown(error).c_str());
             return 1;
         }
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/host/files.h"
+#include "platform/host/say.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_state.h"
 
@@ -45,7 +46,7 @@ static void OnFatalSignal(int sig) {
     const char* name = HostOpenOutputName();
     if (name && *name) {
         write(2, " ", 1);
-        write(2, name, strlen(name));
+        HostSayValueZ(name);   // write() alone: safe here
         write(2, incomplete, sizeof incomplete - 1);
     }
     write(2, "\n", 1);
