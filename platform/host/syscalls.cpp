@@ -38,9 +38,11 @@ __attribute__((noinline, naked)) long Kernel(long, long, long, long, long, long)
         "ret");
 }
 
+int g_errno;
+
 long Checked(long r) {
     if (static_cast<unsigned long>(r) > -4096UL) {
-        errno = static_cast<int>(-r);
+        g_errno = static_cast<int>(-r);
         return -1;
     }
     return r;
@@ -56,6 +58,10 @@ long P(const void* p) { return reinterpret_cast<long>(p); }
 }  // namespace
 
 extern "C" {
+
+// No threads: one errno, and no thread-local storage to reach it. The
+// functions still imported set the C library's own, which nothing reads.
+int* __errno_location() noexcept { return &g_errno; }
 
 ssize_t read(int fd, void* buf, size_t n) { return Call(SYS_read, fd, P(buf), n); }
 ssize_t write(int fd, const void* buf, size_t n) { return Call(SYS_write, fd, P(buf), n); }
