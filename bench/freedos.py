@@ -24,6 +24,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "runs", "dos"))
 sys.dont_write_bytecode = True
 import dosrig  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+import cli  # noqa: E402
 import freedos  # noqa: E402
 
 INSTALLS = 3       # full installations, each into a folder of its own
@@ -52,6 +54,9 @@ def events(vm):
 
 
 def main():
+    p = cli.parser(__doc__, "freedos.py")
+    p.add_argument("build", metavar="BUILD_DIR")
+    p.parse_args()
     floppy = freedos.require()
     build = dosrig.build_dir()
     out = dosrig.ensure_built(build)

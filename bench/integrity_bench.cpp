@@ -18,6 +18,7 @@
 
 #include "platform/host/host.h"
 #include "platform/kit.h"
+#include "tools/cli.h"
 #include "release/crc.h"
 #include "release/integrity.h"
 #include "release/layout.h"
@@ -66,14 +67,25 @@ int Lanes(const char* path) {
     return 0;
 }
 
+void Usage(FILE* to) {
+    fprintf(to,
+            "usage: vt_integrity_bench ARCHIVE [lanes]\n"
+            "Runs the installer's integrity test on ARCHIVE (exit 0 when it passes);\n"
+            "with 'lanes', times its four lanes one after another and side by side.\n"
+            "  --help     print this help and exit\n"
+            "  --version  print the version and exit\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: vt_integrity_bench ARCHIVE [lanes]\n");
-        return 2;
-    }
-    if (argc > 2 && strcmp(argv[2], "lanes") == 0) return Lanes(argv[1]);
+    const CliTool tool = {"vt_integrity_bench", Usage, nullptr, 0};
+    unsigned given = 0;
+    const int operands = CliParse(&tool, argc, argv, &given);
+    if (operands == 0) return CliMisuse("vt_integrity_bench", "missing operand");
+    if (operands > 2 || (operands == 2 && strcmp(argv[2], "lanes") != 0))
+        return CliMisuse("vt_integrity_bench", "extra operand '%s'", argv[2]);
+    if (operands == 2) return Lanes(argv[1]);
     struct stat st;
     if (stat(argv[1], &st) != 0) return 2;
     std::string folder = argv[1], name = argv[1];

@@ -10,11 +10,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tools/cli.h"
+
+static void Usage(FILE* to) {
+    fprintf(to,
+            "usage: vt_peak_rss INPUT PROGRAM [ARGUMENT...]\n"
+            "Runs PROGRAM with standard input from INPUT and prints its peak resident\n"
+            "set in KiB and its exit code.\n"
+            "  --help     print this help and exit\n"
+            "  --version  print the version and exit\n");
+}
+
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        fprintf(stderr, "usage: vt_peak_rss INPUT PROGRAM [ARGUMENT...]\n");
-        return 2;
-    }
+    const CliTool tool = {"vt_peak_rss", Usage, NULL, 1};
+    unsigned given = 0;
+    int operands = CliParse(&tool, argc, argv, &given);
+    if (operands < 2) return CliMisuse("vt_peak_rss", "missing operand");
     int in = open(argv[1], O_RDONLY);
     if (in < 0) {
         perror(argv[1]);

@@ -15,7 +15,12 @@ import time
 
 import ptyrun
 
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import cli  # noqa: E402
+
+_cli = cli.parser(__doc__, "run.py")
+_cli.add_argument("build", metavar="BUILD_DIR", nargs="?", default="build")
+BUILD = os.path.abspath(_cli.parse_args().build)
 SAMPLE = os.path.join(BUILD, "sample")
 RELEASE = os.path.join(SAMPLE, "VE170DO.EXE")
 ARCHIVE = os.path.join(SAMPLE, "VE170DO.ZIP")
@@ -40,16 +45,17 @@ def sh_quote(s):
 class Drive:
     """C: with the release in C:\\DOWNLOAD; every install goes to C:\\VT."""
 
-    def __init__(self, work):
+    def __init__(self, work, release=RELEASE):
         self.c = os.path.join(work, "C")
         self.download = os.path.join(self.c, "DOWNLOAD")
         os.makedirs(self.download)
-        shutil.copy(RELEASE, self.download)
+        shutil.copy(release, os.path.join(self.download, "VE170DO.EXE"))
         shutil.copy(ARCHIVE, self.download)
         shutil.copy(VTCMD, os.path.join(self.c, "COMMAND.COM"))
         self.program = os.path.join(self.download, "VE170DO.EXE")
-        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm",
-                    "VANTRELL_DRIVES": "C=" + self.c, "COMSPEC": "C:\\COMMAND.COM"}
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm", "LANG": "C.UTF-8",
+                    "VANTRELL_DRIVES": "C=" + self.c, "COMSPEC": "C:\\COMMAND.COM",
+                    "VANTRELL_FREE": "2000000000"}
 
     def reset(self):
         """Back to a machine on which the product was never installed."""
@@ -120,6 +126,56 @@ def bench_install(work, drive):
         (ours, ref), how = time_pair([drive.install_command(keys_file),
                                       "unzip -o -qq %s -d %s" % (sh_quote(stored), sh_quote(unzipped))], prepare)
         rows.append(row(label + " vs `unzip -o` of a stored ZIP", ms(ours), ms(ref), ("ratio", ours / ref, 1.0), how))
+    return rows
+
+
+def syscalls(command):
+    """System calls of a shell command and its children (strace -c -f)."""
+    with tempfile.NamedTemporaryFile(suffix=".txt") as out:
+        subprocess.run(["strace", "-c", "-f", "-o", out.name, "sh", "-c", command], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        total = [l for l in open(out.name) if l.rstrip().endswith("total")][-1].split()
+    return int(total[3])
+
+
+def bench_copy(work):
+    """A fresh install, integrity test skipped, against cp -r of the same 18
+    files: wall time and system calls, for the sample and two large releases."""
+    rows = []
+    sh_count = syscalls("true")   # the shell that strace starts around each command
+    for label, total, goal in (("sample release", None, 1.2), ("18 random files, 32 MB", 32 << 20, 1.5),
+                               ("18 random files, 256 MB", 256 << 20, 1.5)):
+        place = os.path.join(work, "copy-%d" % len(rows))
+        os.makedirs(place)
+        files = FILES
+        release = RELEASE
+        if total:
+            files = os.path.join(place, "files")
+            os.makedirs(files)
+            for i in range(18):
+                with open(os.path.join(files, "F%02d.BIN" % i), "wb") as f:
+                    f.write(os.urandom(total // 18))
+            release = os.path.join(place, "release.exe")
+            subprocess.run([os.path.join(BUILD, "tools", "vtpack"), "pack", IMAGE, release] +
+                           [os.path.join(files, n) for n in sorted(os.listdir(files))],
+                           check=True, capture_output=True)
+            os.chmod(release, 0o755)
+        drive = Drive(place, release)
+        keys_file = os.path.join(place, "keys")
+        with open(keys_file, "w", encoding="latin-1") as f:
+            f.write(SKIP_TEST_KEYS)
+        copy = os.path.join(place, "copy")
+        prepare = "%s && rm -rf %s" % (drive.reset_command(), sh_quote(copy))
+        install, cp = drive.install_command(keys_file), "cp -r %s %s" % (sh_quote(files), sh_quote(copy))
+        (ours, ref), how = time_pair([install, cp], prepare)
+        rows.append(row("%s: fresh install (test skipped) vs `cp -r`, wall" % label, ms(ours), ms(ref),
+                        ("ratio", ours / ref, goal), how))
+        subprocess.run(prepare, shell=True, check=True)
+        calls = syscalls(install) - sh_count
+        ref_calls = syscalls(cp) - sh_count
+        rows.append(row("%s: the same, system calls (strace -c -f)" % label, "%d" % calls, "%d" % ref_calls,
+                        ("ratio", calls / ref_calls, 1.5), "without the shell's own"))
+        shutil.rmtree(place, ignore_errors=True)
     return rows
 
 
@@ -228,13 +284,15 @@ def verdict(goal):
 
 
 def main():
+    if not shutil.which("strace"):
+        sys.exit("bench: strace is missing (apt-get install strace)")
     for path in (RELEASE, ARCHIVE, IMAGE, VTCMD, INTEGRITY, PEAK_RSS):
         if not os.path.exists(path):
             sys.exit("bench: %s is missing; build first (bench/run.sh does)" % path)
     work = tempfile.mkdtemp(prefix="bench-", dir=BUILD)
     try:
         drive = Drive(work)
-        rows = bench_install(work, drive) + bench_integrity() + bench_terminal(drive)
+        rows = bench_install(work, drive) + bench_copy(work) + bench_integrity() + bench_terminal(drive)
         rows += bench_memory(work, drive) + bench_image()
     finally:
         shutil.rmtree(work, ignore_errors=True)

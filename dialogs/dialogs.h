@@ -20,7 +20,7 @@ void LocateRelease();
 
 uint8_t ChooseInstallDir();
 bool CanWriteIn(const Text& directory);
-void ChangeToDirectory(const Text& path);   // drive first, then the directory
+bool ChangeToDirectory(const Text& path);   // drive first, then the directory; false when it failed
 
 void PrepareUpgrade();
 void ZipFiles(const Text& archive, const Text& files);

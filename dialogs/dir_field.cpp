@@ -5,7 +5,8 @@
 
 Text NormaliseDir(const Text& raw) {
     Text dir = UpperText(TrimField(raw));
-    if (dir.len > 0 && dir.c[dir.len - 1] == '\\') --dir.len;
+    // "C:\\" is the root of C and stays so; "C:" alone would be C's current directory.
+    if (dir.len > 0 && dir.c[dir.len - 1] == '\\' && !(dir.len == 3 && dir.c[1] == ':')) --dir.len;
     return dir;
 }
 

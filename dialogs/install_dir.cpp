@@ -9,7 +9,8 @@
 
 bool CanWriteIn(const Text& directory) {
     Text probe = directory;
-    TextAddZ(probe, "\\TE$T.$$$");
+    // A root ("C:\\") has its separator already.
+    TextAddZ(probe, "\\TE$T.$$$" + (probe.len > 0 && probe.c[probe.len - 1] == '\\'));
     const int16_t handle = DosCreate(probe);
     if (handle < 0) return false;
     DosClose(handle);
@@ -17,35 +18,39 @@ bool CanWriteIn(const Text& directory) {
     return true;
 }
 
-void ChangeToDirectory(const Text& path) {
-    if (path.len == 0) return;
+bool ChangeToDirectory(const Text& path) {
+    if (path.len == 0) return true;
     const uint8_t before = DosGetDrive();
     if (path.len >= 2 && path.c[1] == ':') {
         const uint8_t letter = static_cast<uint8_t>(path.c[0] & 0xDF);   // a letter, upper case
         if (letter >= 'A' && letter <= 'Z') {
             DosSetDrive(static_cast<uint8_t>(letter - 'A'));
             // "X:" alone: that drive's own current directory stays.
-            if (path.len == 2) return;
+            if (path.len == 2) return DosGetDrive() == letter - 'A';
         }
     }
     // A failed change leaves us where we were, on the drive we were on.
-    if (DosChDir(path) != 0) DosSetDrive(before);
+    if (DosChDir(path) == 0) return true;
+    DosSetDrive(before);
+    return false;
 }
 
 // One F10: prove the directory (making it if need be), remember the choice
-// where we stand, move there and check the room again. Key 0 keeps the page.
+// where we stand, move there and check the room again. Key 0 keeps the page:
+// a directory that cannot be made, or not entered (the run must not go on
+// where it stands), fails the pass with the same message.
 static void ConfirmDirectory(uint8_t& key) {
-    if (!CanWriteIn(InstallDir)) {
-        DosMkDir(InstallDir);
-        if (CanWriteIn(InstallDir)) {
-            ShowMessage(TextOf(""));
-        } else {
-            ShowMessage(ErrorMessage(InstallDir, " cannot be created"));
-            key = 0;
-        }
-    }
+    const bool ready = CanWriteIn(InstallDir);
+    if (!ready) DosMkDir(InstallDir);
+    bool made = ready || CanWriteIn(InstallDir);
     SaveState();
-    ChangeToDirectory(InstallDir);
+    made = ChangeToDirectory(InstallDir) && made;
+    if (!made) {
+        ShowMessage(ErrorMessage(InstallDir, " cannot be created"));
+        key = 0;
+    } else if (!ready) {
+        ShowMessage(TextOf(""));
+    }
     SumExistingSize();
     if (!HasRoomFor()) {
         KitClearWindow();

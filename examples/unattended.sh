@@ -10,6 +10,8 @@
 #                                             that runs the export and PKZIP:
 #                                             here tools/vtcmd, the host's one
 set -eu
+. "$(dirname "$0")/../tools/cli.sh"
+cli_args 0 2 -- "$@"
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 for f in "$build/sample/VE170DO.EXE" "$build/sample/VE170DO.ZIP" "$build/tools/vtcmd"; do

@@ -1,5 +1,6 @@
 // What the installer asks of DOS (int 21h). Names are short strings handed to
-// DOS with a NUL appended. Sizes, positions and free space are signed 32-bit;
+// DOS with a NUL appended; one holding a control character (a NUL among them)
+// or more than 254 characters is refused as a path not found (error 3). Sizes, positions and free space are signed 32-bit;
 // a single transfer count is 16-bit. Every call returns; only DosExit ends.
 #pragma once
 #include <stdint.h>
@@ -59,7 +60,8 @@ int32_t DosFreeSpace();                               // current drive, DOS's 16
 void DosProgramPath(Text& out);      // full path of the running program
 uint8_t DosParamCount();
 void DosGetEnv(const char* name, Text& out);   // empty when not set
-void DosExec(const Text& program, const Text& params);   // 4B00h; waits; result ignored
+// 4B00h, waits; the child's return code (4Dh), or -1 when it did not start.
+int16_t DosExec(const Text& program, const Text& params);
 uint8_t DosReadConsole();            // 07h: a character, or 0 then a scan code
 // Ctrl+Break or Ctrl+C typed: the run stops at this safe point.
 bool DosBreakSeen();

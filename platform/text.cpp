@@ -11,6 +11,16 @@ void FillBytes(void* to, uint8_t value, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i) d[i] = value;
 }
 
+void XorBytes(uint8_t* p, uint8_t key, uint16_t n) {
+    typedef unsigned long __attribute__((may_alias)) Word;
+    const Word wide = static_cast<Word>(-1) / 255 * key;   // key in every byte
+    uint16_t i = 0;
+    if ((reinterpret_cast<uintptr_t>(p) & (sizeof(Word) - 1)) == 0)
+        for (; i + sizeof(Word) <= n; i = static_cast<uint16_t>(i + sizeof(Word)))
+            *reinterpret_cast<Word*>(p + i) ^= wide;
+    for (; i < n; ++i) p[i] ^= key;
+}
+
 void TextSetZ(Text& t, const char* z) {
     t.len = 0;
     TextAddZ(t, z);
@@ -84,4 +94,13 @@ void TextToZ(const Text& t, char* out) {
     uint16_t n = t.len > 254 ? 254 : t.len;
     CopyBytes(out, t.c, n);
     out[n] = 0;
+}
+
+bool TextToName(const Text& t, char* out) {
+    out[0] = 0;
+    if (t.len > 254) return false;
+    for (uint16_t i = 0; i < t.len; ++i)
+        if (t.c[i] < 0x20) return false;
+    TextToZ(t, out);
+    return true;
 }

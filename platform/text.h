@@ -28,7 +28,13 @@ Text TextLeft(const Text& t, uint8_t n);          // first n characters (or all)
 // Hand a text to an operating-system call: NUL appended, so at most 254
 // characters survive (out must hold 256 bytes).
 void TextToZ(const Text& t, char* out);
+// The same for a name: false (out empty) when DOS could not be handed it
+// whole, since it would end the name at a NUL and refuses other control
+// characters: a byte below 20h, or more than 254 characters.
+bool TextToName(const Text& t, char* out);
 
 // Freestanding byte helpers for the core (no libc there).
 void CopyBytes(void* to, const void* from, uint16_t n);
 void FillBytes(void* to, uint8_t value, uint16_t n);
+// Each byte XORed with key, a machine word at a time where it can.
+void XorBytes(uint8_t* p, uint8_t key, uint16_t n);

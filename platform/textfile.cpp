@@ -44,10 +44,19 @@ bool TextEof(TextFile& f) {
     return !PeekByte(f, b);
 }
 
+// A line is read up to its CR; one with no CR within twice what a line can
+// hold is no text line, and the file counts as ended there, so that a huge
+// file is never read through to find a line end.
+enum { LineReadMax = 2 * TextMax };
+
 void TextReadLine(TextFile& f, Text& line) {
     line.len = 0;
     uint8_t b;
-    while (PeekByte(f, b)) {
+    for (uint16_t n = 0; PeekByte(f, b); ++n) {
+        if (n == LineReadMax) {
+            f.atEnd = true;   // whatever follows, a CR too
+            return;
+        }
         ++f.pos;
         if (b == CR) {
             if (PeekByte(f, b) && b == LF) ++f.pos;

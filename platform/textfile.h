@@ -1,5 +1,6 @@
 // Text files over the handle layer: lines end at CR (a LF right after it is
 // skipped), Ctrl-Z ends the file, lines are cut at 255, written with CR LF.
+// A line that runs on for 510 bytes without a CR ends the file: reading stops there.
 #pragma once
 #include <stdint.h>
 #include "platform/text.h"

@@ -3,7 +3,8 @@
 #pragma once
 #include <stdint.h>
 
-extern const uint16_t CrcTable[256];
+extern uint16_t CrcTable[256];
+void MakeCrcTable();   // fills CrcTable; CrcStep and the block passes call it
 
 uint16_t CrcStep(uint16_t accumulator, uint8_t byte);
 // One lane over n bytes of a block: bytes at 1-based position p with

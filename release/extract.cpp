@@ -45,7 +45,7 @@ bool ExtractEntry(uint16_t entry) {
         left -= chunk;
         const uint16_t n = ReadHandle(ReleaseHandle, chunk, BlockBuffer);
         got += n;
-        for (uint16_t k = 0; k < n; ++k) BlockBuffer[k] ^= key;
+        XorBytes(BlockBuffer, key, n);
         const uint16_t w = out < 0 ? 0 : WriteHandle(out, n, BlockBuffer);
         if (w != n) failed = true;
         ExtractRemaining = Minus(ExtractRemaining, w);

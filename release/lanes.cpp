@@ -4,6 +4,7 @@
 // does not use this: it has its own, for the 80386 (platform/dos/lanes.cpp).
 void LanesBlock(uint16_t lanes[4], const uint8_t skips[4], const uint16_t masks[4],
                 const uint8_t* block, uint16_t n) {
+    MakeCrcTable();
     for (uint8_t k = 0; k < 4; k += 2) {
         uint16_t a = lanes[k], b = lanes[k + 1];
         const uint8_t sa = skips[k], sb = skips[k + 1];

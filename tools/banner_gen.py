@@ -6,6 +6,12 @@ into dialogs/welcome.cpp. Each array is a short string: a length byte, then
 the characters XORed with their key. Characters are code page 437.
 """
 
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cli  # noqa: E402
+
 KEY_A = 0xA5
 KEY_B = 0x5B
 
@@ -59,6 +65,7 @@ def array(name, data, key):
 
 
 def main():
+    cli.parser(__doc__, "banner_gen.py").parse_args()
     rows = logo()
     assert len(rows[0]) == FIRST_ROW_WIDTH
     assert all(len(r) == ROW_WIDTH for r in rows[1:])

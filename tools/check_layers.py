@@ -10,6 +10,9 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cli  # noqa: E402
+
 DEFINED = set("TDBRVWGSi")   # global definitions (weak ones too)
 
 
@@ -75,10 +78,9 @@ def cycles(graph):
 
 
 def main(argv):
-    if len(argv) < 2 or argv[1] in ("-h", "--help"):
-        print(__doc__.strip())
-        return 0 if len(argv) > 1 else 2
-    libraries = argv[1:]
+    p = cli.parser(__doc__, "check_layers.py")
+    p.add_argument("libraries", metavar="LIBRARY", nargs="+")
+    libraries = p.parse_args(argv[1:]).libraries
     owner, definer, uses = {}, {}, {}
     for rank, library in enumerate(libraries):
         lib = os.path.basename(library)

@@ -10,10 +10,8 @@
 #   --drive   the host folder that becomes C: (default ./demo/C, or
 #             $VANTRELL_DEMO_DRIVE)
 set -eu
-
-usage() {
-    sed -n '2,12s/^# \{0,1\}//p' "$0"
-}
+. "$(dirname "$0")/cli.sh"
+cli_args 0 1 --fresh --drive= -- "$@"
 
 build=./build
 drive=${VANTRELL_DEMO_DRIVE:-./demo/C}
@@ -23,8 +21,6 @@ while [ $# -gt 0 ]; do
         --fresh) fresh=1 ;;
         --drive) shift; drive=${1:?--drive needs a folder} ;;
         --drive=*) drive=${1#--drive=} ;;
-        -h|--help) usage; exit 0 ;;
-        -*) echo "demo.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
         *) build=$1 ;;
     esac
     shift

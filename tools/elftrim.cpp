@@ -9,16 +9,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/cli.h"
+
 static int Fail(const char* image, const char* why) {
     fprintf(stderr, "elftrim: %s: %s\n", image, why);
     return 1;
 }
 
+static void Usage(FILE* to) {
+    fprintf(to,
+            "usage: elftrim IMAGE\n"
+            "Cuts the section headers and what else follows the last loaded segment\n"
+            "from a 64-bit ELF executable, in place.\n"
+            "  --help     print this help and exit\n"
+            "  --version  print the version and exit\n");
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: elftrim IMAGE\n");
-        return 2;
-    }
+    const CliTool tool = {"elftrim", Usage, nullptr, 0};
+    unsigned given = 0;
+    const int operands = CliParse(&tool, argc, argv, &given);
+    if (operands == 0) return CliMisuse("elftrim", "missing operand");
+    if (operands > 1) return CliMisuse("elftrim", "extra operand '%s'", argv[2]);
     const char* image = argv[1];
     int fd = open(image, O_RDWR | O_NOFOLLOW);
     struct stat st;

@@ -5,20 +5,20 @@
 #   install-deps.sh [demo|test]    default: test
 #
 #   demo   building and running the demo: tools/demo-packages.txt
-#   test   everything the test suite uses: the demo's packages and
-#          tools/test-packages.txt, tools/dos/ci-packages.txt (the DOS tests)
-#          and tools/fuzz-packages.txt (the fuzzing runs)
+#   test   everything the suite uses: the demo's list, tools/test-packages.txt,
+#          tools/dos/ci-packages.txt, tools/fuzz-packages.txt, tools/web-packages.txt
 #
 # A list names one package per line (# starts a comment). @CLANG@ stands for
 # the major version of the clang on the machine, or of the one apt would install.
 set -e
+. "$(dirname "$0")/cli.sh"
+cli_args 0 1 -- "$@"
 self=$(cd "$(dirname "$0")" && pwd)/${0##*/}
 cd "$(dirname "$self")/.."
 case ${1:-test} in
     demo) lists="tools/demo-packages.txt" ;;
-    test) lists="tools/demo-packages.txt tools/test-packages.txt tools/dos/ci-packages.txt tools/fuzz-packages.txt" ;;
-    -h|--help) sed -n '2,13s/^# \{0,1\}//p' "$self"; exit 0 ;;
-    *) echo "install-deps.sh: unknown task $1 (demo or test)" >&2; exit 2 ;;
+    test) lists="tools/demo-packages.txt tools/test-packages.txt tools/dos/ci-packages.txt tools/fuzz-packages.txt tools/web-packages.txt" ;;
+    *) cli_misuse "unknown task '$1' (demo or test)" ;;
 esac
 
 wanted=""
@@ -54,10 +54,18 @@ resolve() {
     done
 }
 
+# The names the installed packages provide, one a line: such a name counts
+# as installed (npm, say, which another vendor's nodejs package carries).
+provided() {
+    dpkg-query -W -f '${Provides}\n' 2>/dev/null | tr ',' '\n' | sed 's/(.*//; s/^ *//; s/ *$//'
+}
+
 missing_of() {
     missing=""
+    provides=$(provided)
     for p in $packages; do
-        dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+        dpkg -s "$p" >/dev/null 2>&1 || printf '%s\n' "$provides" | grep -qxF "$p" ||
+            missing="$missing $p"
     done
 }
 

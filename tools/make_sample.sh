@@ -6,11 +6,8 @@
 #
 # The same inputs give the same bytes: fixed member times, no extra fields.
 set -eu
-
-if [ $# -ne 5 ]; then
-    echo "usage: make_sample.sh IMAGE VTSAMPLE VTPACK VTSTAMP OUTDIR" >&2
-    exit 2
-fi
+. "$(dirname "$0")/cli.sh"
+cli_args 5 5 -- "$@"
 image=$1 vtsample=$2 vtpack=$3 vtstamp=$4 out=$5
 
 # zip records local time: pin the zone so the archive does not depend on it.

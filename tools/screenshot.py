@@ -8,9 +8,13 @@ shows it, on the scan lines the BIOS gives it. Standard library only.
     screenshot.py FONT.bin DUMP.txt OUT.png [DUMP2.txt OUT2.png ...]
 """
 import functools
+import os
 import struct
 import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cli  # noqa: E402
 
 VGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
@@ -118,11 +122,15 @@ def render(font, dump, out):
 
 
 def main(argv):
-    if len(argv) < 4 or len(argv) % 2:
-        raise SystemExit(__doc__)
-    font = load_font(argv[1])
-    check_font(font[0], argv[1])
-    for dump, out in zip(argv[2::2], argv[3::2]):
+    p = cli.parser(__doc__, "screenshot.py")
+    p.add_argument("font", metavar="FONT.bin")
+    p.add_argument("pairs", metavar="DUMP.txt OUT.png", nargs="+")
+    args = p.parse_args(argv[1:])
+    if len(args.pairs) % 2:
+        p.error("DUMP.txt %s has no OUT.png" % args.pairs[-1])
+    font = load_font(args.font)
+    check_font(font[0], args.font)
+    for dump, out in zip(args.pairs[0::2], args.pairs[1::2]):
         render(font, dump, out)
 
 

@@ -10,11 +10,8 @@
 # DOSBox by tools/vgafont.py into BUILD_DIR/font/vga8x16.bin (once; again
 # when tools/vgafont.S changes).
 set -eu
-
-if [ $# -ne 2 ]; then
-    sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
-    exit 2
-fi
+. "$(dirname "$0")/cli.sh"
+cli_args 2 2 -- "$@"
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)

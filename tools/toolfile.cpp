@@ -1,4 +1,5 @@
 #include "tools/toolfile.h"
+#include "platform/host/say.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -248,4 +249,10 @@ void AtomicFile::Discard() {
     temp_.clear();
     if (slot_ >= 0) g_tempUsed[slot_] = 0;
     slot_ = -1;
+}
+
+std::string Shown(const std::string& value) {
+    std::string out(value.size() * 4, '\0');
+    out.resize(EscapeValue(value.data(), value.size(), &out[0], out.size()));
+    return out;
 }

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// A value for a line on standard error: control bytes shown as \xHH (the
+// installer's own rule), so that a name cannot reach the terminal as a sequence.
+std::string Shown(const std::string& value);
+
 // "a folder", "a FIFO", "a device", ... for a mode that is not a regular file.
 std::string KindOf(unsigned mode);
 

@@ -13,6 +13,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import cli  # noqa: E402
 FONT_SIZE = 4096 + 2
 
 
@@ -58,9 +60,9 @@ def run_dosbox(work):
 
 
 def main(argv):
-    if len(argv) != 2:
-        raise SystemExit(__doc__)
-    out = os.path.abspath(argv[1])
+    p = cli.parser(__doc__, "vgafont.py")
+    p.add_argument("out", metavar="OUT.bin")
+    out = os.path.abspath(p.parse_args(argv[1:]).out)
     reason = missing()
     if reason:
         raise SystemExit("vgafont.py: " + reason + " (DOSBox reads the font)")

@@ -39,6 +39,7 @@
 #include "platform/dos.h"
 #include "platform/host/drives.h"
 #include "platform/host/host.h"
+#include "tools/cli.h"
 #include "platform/text.h"
 #include "tools/dosbox.h"
 #include "tools/toolfile.h"
@@ -65,32 +66,6 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-bool IsRegular(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* e = readdir(dir))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The entry of `folder` named `name` in any case (exact first); the name as
-// given when there is none, so that new files get it.
-std::string LookUp(const std::string& folder, const std::string& name) {
-    std::string exact = Join(folder, name);
-    if (access(exact.c_str(), F_OK) == 0) return exact;
-    for (const std::string& entry : FolderNames(folder))
-        if (strcasecmp(entry.c_str(), name.c_str()) == 0) return Join(folder, entry);
-    return exact;
-}
-
 // --- DOS names onto host paths ----------------------------------------------------
 
 // The installer's own reading of DOS names: the drives of VANTRELL_DRIVES, the
@@ -100,20 +75,28 @@ public:
     Drives() {
         DrivesReset();
         DrivesFromList(getenv("VANTRELL_DRIVES"));
+        held_ = HostEnterCurrentFolder();
         char buffer[PATH_MAX];
-        if (getcwd(buffer, sizeof buffer)) HostEnterFolder(buffer);
         DriveDirPath(CurrentDrive(), buffer, sizeof buffer);
         cwd_ = buffer;
     }
+
+    // Whether the current folder is the one its DOS name leads to: a folder
+    // swapped for a link while vtcmd started is not.
+    bool Held() const { return held_; }
 
     // The host path of a DOS name; false for a drive that is not mapped or a
     // folder on the way that is not there (or that leads out of the drive).
     // Writers keep a link in the last part as itself; MayReplace then names it
     // and refuses, so nothing is written through one.
+    // An entry of the current folder is named relative to it, so that what
+    // opens it later (zip among them) reaches it from this very folder.
     bool Resolve(const std::string& name, std::string& host, LastLink last = FollowLastLink) const {
-        static Resolved r;
+        Resolved r;
         if (ResolveDos(name.c_str(), r, false, last) != 0) return false;
-        host = r.path;
+        char path[PATH_MAX];
+        ResolvedHostPath(r, path, sizeof path);
+        host = !r.ownsDir && r.dir == CurrentFolderFd() && !r.device ? r.name : path;
         return true;
     }
 
@@ -121,6 +104,7 @@ public:
 
 private:
     std::string cwd_;
+    bool held_;
 };
 
 // --- the command line -------------------------------------------------------------
@@ -220,8 +204,11 @@ std::string HostPath() {
     return IsDosPath(path) ? HostDefaultPath : path;
 }
 
-std::vector<std::string> SearchFolders(const Drives& drives) {
-    std::vector<std::string> folders{drives.Cwd()};
+// Where to look, in order: the current folder, then PATH. DOS folders stay
+// DOS names and host folders host paths, so that each candidate goes through
+// the installer's own resolver, link rule and all.
+std::vector<std::string> SearchFolders() {
+    std::vector<std::string> folders{""};
     const char* path = getenv("PATH");
     if (!path) return folders;
     std::string s = path;
@@ -232,14 +219,17 @@ std::vector<std::string> SearchFolders(const Drives& drives) {
         size_t end = s.find(sep, at);
         if (end == std::string::npos) end = s.size();
         std::string item = s.substr(at, end - at);
-        std::string host;
-        if (!item.empty() && (!dos || drives.Resolve(item, host))) folders.push_back(dos ? host : item);
+        if (!item.empty() && !dos) item = Canonical(item);
+        if (!item.empty() && (dos || item[0] == '/'))
+            folders.push_back(dos ? item + (item.back() == '\\' ? "" : "\\") : Join(item, ""));
         at = end + 1;
     }
     return folders;
 }
 
-bool FindProgram(const Drives& drives, const std::string& name, std::string& found) {
+// The program a command names, as the installer resolves its COMSPEC: a link
+// on the way is followed only where it stays in its drive.
+bool FindProgram(const std::string& name, Resolved& found) {
     size_t sep = name.find_last_of("\\/:");
     std::string dirPart = sep == std::string::npos ? "" : name.substr(0, sep + 1);
     std::string file = name.substr(dirPart.size());
@@ -249,21 +239,12 @@ bool FindProgram(const Drives& drives, const std::string& name, std::string& fou
         candidates.push_back(file);
     else
         candidates = {file + ".COM", file + ".EXE"};
-    std::vector<std::string> folders;
-    if (dirPart.empty()) {
-        folders = SearchFolders(drives);
-    } else {
-        std::string host;
-        if (!drives.Resolve(dirPart, host)) return false;
-        folders.push_back(host);
-    }
+    const std::vector<std::string> folders = dirPart.empty() ? SearchFolders() : std::vector<std::string>{dirPart};
     for (const std::string& folder : folders)
         for (const std::string& candidate : candidates) {
-            std::string path = LookUp(folder, candidate);
-            if (IsRegular(path)) {
-                found = path;
+            const std::string program = folder + candidate;
+            if (ResolveProgram(program.c_str(), program.size(), found) == 0 && S_ISREG(found.st.st_mode))
                 return true;
-            }
         }
     return false;
 }
@@ -297,7 +278,8 @@ void ExecOnHostPath(char** args) {
 
 // Runs argv[0] (searched on the host's folders when `search`) and gives its exit code.
 // A host program gets the host's search list as its PATH.
-int Spawn(const std::vector<std::string>& argv, bool search) {
+// A resolved program is started as itself, from its held folder.
+int Spawn(const std::vector<std::string>& argv, bool search, const Resolved* program = nullptr) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -312,11 +294,13 @@ int Spawn(const std::vector<std::string>& argv, bool search) {
         sigaction(SIGQUIT, &oldQuit, nullptr);
         const std::string hostPath = HostPath();
         setenv("PATH", hostPath.c_str(), 1);
-        if (search)
+        if (program)
+            HostExecResolved(*program, args.data());
+        else if (search)
             ExecOnHostPath(args.data());
         else
             execv(args[0], args.data());
-        fprintf(stderr, "vtcmd: cannot start %s: %s\n", args[0], strerror(errno));
+        fprintf(stderr, "vtcmd: cannot start %s: %s\n", Shown(args[0]).c_str(), strerror(errno));
         _exit(CannotStart);
     }
     int code = child < 0 ? CannotStart : WaitFor(child);
@@ -325,8 +309,7 @@ int Spawn(const std::vector<std::string>& argv, bool search) {
     return code;
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-    int in = open(from.c_str(), O_RDONLY);
+bool CopyFile(int in, const std::string& to) {
     int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0700);
     bool ok = in >= 0 && out >= 0;
     char buffer[65536];
@@ -334,13 +317,12 @@ bool CopyFile(const std::string& from, const std::string& to) {
     while (ok && (n = read(in, buffer, sizeof buffer)) > 0)
         ok = write(out, buffer, static_cast<size_t>(n)) == n;
     ok = ok && n == 0;
-    if (in >= 0) close(in);
     if (out >= 0) ok = close(out) == 0 && ok;
     return ok;
 }
 
 // An ELF program without execute bit: run an executable copy, then remove it.
-int RunCopy(const std::string& program, std::vector<std::string> argv) {
+int RunCopy(int in, const std::string& program, std::vector<std::string> argv) {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vtcmd.XXXXXX";
     std::vector<char> folder(pattern.begin(), pattern.end());
@@ -351,27 +333,32 @@ int RunCopy(const std::string& program, std::vector<std::string> argv) {
     }
     std::string copy = Join(folder.data(), program.substr(program.rfind('/') + 1));
     int code = CannotStart;
-    if (CopyFile(program, copy)) {
+    if (CopyFile(in, copy)) {
         argv[0] = copy;
         code = Spawn(argv, false);
     } else {
-        fprintf(stderr, "vtcmd: cannot copy %s to %s\n", program.c_str(), copy.c_str());
+        fprintf(stderr, "vtcmd: cannot copy %s to %s\n", Shown(program).c_str(), Shown(copy).c_str());
     }
     unlink(copy.c_str());
     rmdir(folder.data());
     return code;
 }
 
-int RunProgram(const std::string& program, const std::vector<std::string>& args) {
+int RunProgram(const Resolved& found, const std::vector<std::string>& args) {
+    char path[PATH_MAX];
+    ResolvedHostPath(found, path, sizeof path);
+    const std::string program = path;
     char head[512] = {};
-    int fd = open(program.c_str(), O_RDONLY);
-    ssize_t n = fd >= 0 ? read(fd, head, sizeof head - 1) : -1;
-    if (fd >= 0) close(fd);
+    // Read from the very entry the resolver reached, not by its path.
+    int fd = openat(found.dir, found.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    ssize_t n = fd >= 0 ? pread(fd, head, sizeof head - 1, 0) : -1;
     if (n < 0) {
-        fprintf(stderr, "vtcmd: cannot read %s: %s\n", program.c_str(), strerror(errno));
+        fprintf(stderr, "vtcmd: cannot read %s: %s\n", Shown(program).c_str(), strerror(errno));
+        if (fd >= 0) close(fd);
         return CannotStart;
     }
     std::vector<std::string> argv;
+    int code = CannotStart;
     if (n >= 2 && head[0] == '#' && head[1] == '!') {
         // As the kernel reads it: the interpreter and at most one argument.
         std::string line(head + 2, strcspn(head + 2, "\n"));
@@ -379,27 +366,29 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
             line.pop_back();
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos) {
-            fprintf(stderr, "vtcmd: %s names no interpreter\n", program.c_str());
-            return CannotStart;
+            fprintf(stderr, "vtcmd: %s names no interpreter\n", Shown(program).c_str());
+        } else {
+            size_t end = line.find_first_of(" \t", start);
+            argv.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end != std::string::npos) {
+                size_t opt = line.find_first_not_of(" \t", end);
+                if (opt != std::string::npos) argv.push_back(line.substr(opt));
+            }
+            argv.push_back(program);
+            argv.insert(argv.end(), args.begin(), args.end());
+            code = Spawn(argv, false);
         }
-        size_t end = line.find_first_of(" \t", start);
-        argv.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end != std::string::npos) {
-            size_t opt = line.find_first_not_of(" \t", end);
-            if (opt != std::string::npos) argv.push_back(line.substr(opt));
-        }
+    } else if (n >= 4 && memcmp(head, "\x7f" "ELF", 4) == 0) {
         argv.push_back(program);
         argv.insert(argv.end(), args.begin(), args.end());
-        return Spawn(argv, false);
+        code = found.st.st_mode & 0111 ? Spawn(argv, false, &found) : RunCopy(fd, program, argv);
+    } else if (IsDosProgram(program, head, static_cast<size_t>(n))) {
+        code = RunInDosBox(program, args, HostPath());
+    } else {
+        fprintf(stderr, "vtcmd: %s is not a program this host can start\n", Shown(program).c_str());
     }
-    if (n >= 4 && memcmp(head, "\x7f" "ELF", 4) == 0) {
-        argv.push_back(program);
-        argv.insert(argv.end(), args.begin(), args.end());
-        return access(program.c_str(), X_OK) == 0 ? Spawn(argv, false) : RunCopy(program, argv);
-    }
-    if (IsDosProgram(program, head, static_cast<size_t>(n))) return RunInDosBox(program, args, HostPath());
-    fprintf(stderr, "vtcmd: %s is not a program this host can start\n", program.c_str());
-    return CannotStart;
+    close(fd);
+    return code;
 }
 
 // --- the PKZIP stand-in --------------------------------------------------------------
@@ -410,7 +399,7 @@ int ZipStandIn(const Drives& drives, const std::vector<std::string>& args) {
     for (const std::string& a : args) {
         if (a[0] == '-' || a[0] == '/') {
             if (Upper(a) != "-A") {
-                fprintf(stderr, "vtcmd: the PKZIP stand-in only adds files; %s is not supported\n", a.c_str());
+                fprintf(stderr, "vtcmd: the PKZIP stand-in only adds files; %s is not supported\n", Shown(a).c_str());
                 return 1;
             }
         } else if (archive.empty()) {
@@ -427,12 +416,12 @@ int ZipStandIn(const Drives& drives, const std::vector<std::string>& args) {
     if (archive.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos) archive += ".ZIP";
     std::string archiveHost;
     if (!drives.Resolve(archive, archiveHost, KeepLastLink)) {
-        fprintf(stderr, "vtcmd: cannot write %s\n", archive.c_str());
+        fprintf(stderr, "vtcmd: cannot write %s\n", Shown(archive).c_str());
         return 1;
     }
     std::string error;
     if (!MayReplace(archiveHost, error)) {
-        fprintf(stderr, "vtcmd: %s\n", error.c_str());
+        fprintf(stderr, "vtcmd: %s\n", Shown(error).c_str());
         return 1;
     }
     if (patterns.empty()) patterns.push_back("*.*");
@@ -466,37 +455,58 @@ bool IsPkzip(const std::string& name) {
     return file == "PKZIP" || file == "PKZIP.EXE" || file == "PKZIP.COM";
 }
 
-int Usage(FILE* to = stderr) {
-    fprintf(to, "usage: vtcmd /c COMMAND [ARGS...] [>FILE|>>FILE|<FILE]\n");
-    return to == stdout ? 0 : 2;
+void Usage(FILE* to) {
+    fprintf(to,
+            "usage: vtcmd /c COMMAND [ARGS...] [>FILE|>>FILE|<FILE]\n"
+            "Runs COMMAND as a DOS command interpreter would: found in the current folder,\n"
+            "then on PATH, as NAME.COM or NAME.EXE in any case. The exit code is COMMAND's.\n"
+            "  /?         print this help and exit (also --help)\n"
+            "  --version  print the version and exit\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The options come before the DOS command line, whose words are the program's.
+    int first = 1;
+    while (first < argc && argv[first][0] == 0) ++first;
+    if (first < argc && strcmp(argv[first], "/?") == 0) {
+        Usage(stdout);
+        return 0;
+    }
+    if (first < argc && argv[first][0] == '-') {
+        const CliTool tool = {"vtcmd", Usage, nullptr, 1};
+        unsigned given = 0;
+        char* options[] = {argv[0], argv[first], nullptr};
+        CliParse(&tool, 2, options, &given);   // answers or refuses it
+    }
     std::string line;
     for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
     size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) return 0;
-    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) return Usage(stdout);
-    if (line.compare(start, 2, "/c") != 0 && line.compare(start, 2, "/C") != 0) return Usage();
+    if (start == std::string::npos) return CliMisuse("vtcmd", "missing operand: /c COMMAND");
+    if (line.compare(start, 2, "/c") != 0 && line.compare(start, 2, "/C") != 0)
+        return CliMisuse("vtcmd", "expected /c COMMAND, not '%s'", line.c_str() + start);
 
     Command command;
     std::string error;
     if (!ParseLine(line.substr(start + 2), command, error)) {
-        fprintf(stderr, "vtcmd: %s\n", error.c_str());
+        fprintf(stderr, "vtcmd: %s\n", Shown(error).c_str());
         return 1;
     }
     if (command.words.empty()) return 0;
     const Drives drives;
+    if (!drives.Held()) {
+        fprintf(stderr, "vtcmd: the current folder is not the one its name leads to (swapped meanwhile); nothing run\n");
+        return 1;
+    }
     if (!ApplyRedirects(drives, command.redirects, error)) {
-        fprintf(stderr, "vtcmd: %s\n", error.c_str());
+        fprintf(stderr, "vtcmd: %s\n", Shown(error).c_str());
         return 1;
     }
     const std::string name = command.words[0];
     const std::vector<std::string> args(command.words.begin() + 1, command.words.end());
-    std::string program;
-    if (FindProgram(drives, name, program)) return RunProgram(program, args);
+    Resolved program;
+    if (FindProgram(name, program)) return RunProgram(program, args);
     if (IsPkzip(name)) return ZipStandIn(drives, args);
     fprintf(stderr, "Bad command or file name\n");
     return NotFound;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "release/layout.h"
+#include "tools/cli.h"
 #include "tools/toolfile.h"
 
 namespace {
@@ -560,23 +561,31 @@ std::string EntryName(int entry) {
 
 }  // namespace
 
+void Usage(FILE* to) {
+    fprintf(to,
+            "usage: vtsample DIR\n"
+            "Writes the %d files of the sample package into DIR (made when missing).\n"
+            "  --help     print this help and exit\n"
+            "  --version  print the version and exit\n",
+            EntryCount);
+}
+
 int main(int argc, char** argv) {
-    const bool help = AsksForHelp(argc, argv);
-    if (help || argc != 2) {
-        fprintf(help ? stdout : stderr, "usage: vtsample DIR   (writes the %d sample package files into DIR)\n",
-                EntryCount);
-        return help ? 0 : 2;
-    }
+    const CliTool tool = {"vtsample", Usage, nullptr, 0};
+    unsigned given = 0;
+    const int operands = CliParse(&tool, argc, argv, &given);
+    if (operands == 0) return CliMisuse("vtsample", "missing operand");
+    if (operands > 1) return CliMisuse("vtsample", "extra operand '%s'", argv[2]);
     const std::string folder = argv[1];
     std::string error;
     if (!MakeFolder(folder, error)) {
-        fprintf(stderr, "vtsample: %s\n", error.c_str());
+        fprintf(stderr, "vtsample: %s\n", Shown(error).c_str());
         return 1;
     }
     // Every name is checked before anything is written: none is half replaced.
     for (int entry = 1; entry <= EntryCount; ++entry)
         if (!MayReplace(folder + "/" + EntryName(entry), error)) {
-            fprintf(stderr, "vtsample: %s\n", error.c_str());
+            fprintf(stderr, "vtsample: %s\n", Shown(error).c_str());
             return 1;
         }
     int64_t sum = 0;
@@ -610,14 +619,14 @@ int main(int argc, char** argv) {
     for (int entry = 1; entry <= EntryCount; ++entry) {
         const std::string& data = files[entry - 1];
         if (data.size() != size(entry)) {
-            fprintf(stderr, "vtsample: %s came out %zu bytes, planned %zu\n", EntryName(entry).c_str(),
+            fprintf(stderr, "vtsample: %s came out %zu bytes, planned %zu\n", Shown(EntryName(entry)).c_str(),
                     data.size(), size(entry));
             return 1;
         }
         AtomicFile out;
         if (!out.Open(folder + "/" + EntryName(entry), error) ||
             !out.Write(data.data(), data.size(), error) || !out.Commit(0644, error)) {
-            fprintf(stderr, "vtsample: %s\n", error.c_str());
+            fprintf(stderr, "vtsample: %s\n", Shown(error).c_str());
             return 1;
         }
     }

@@ -1,8 +1,12 @@
 // vtstamp: writes the integrity stamp into the release archive's ZIP comment,
 // and checks an archive the way the installer's integrity test does.
 //
-//   vtstamp stamp ARCHIVE.ZIP
+//   vtstamp stamp [--force] ARCHIVE.ZIP
 //   vtstamp verify ARCHIVE.ZIP
+//
+// An archive is stamped only when its central directory is whole and every
+// member's data gives the CRC-32 the directory records: a stamp vouches for
+// the archive. --force stamps it all the same.
 #include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -12,9 +16,13 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "release/crc.h"
 #include "release/layout.h"
 #include "release/stamp.h"
+#include "tools/cli.h"
+#include "tools/toollanes.h"
 #include "tools/toolfile.h"
 
 namespace {
@@ -28,24 +36,8 @@ const int EndRecordSize = 22;    // end of central directory, without comment
 const int64_t MaxCoveredField = 0xFFFFF;   // five hex digits
 
 int Fail(const std::string& message) {
-    fprintf(stderr, "vtstamp: %s\n", message.c_str());
+    fprintf(stderr, "vtstamp: %s\n", Shown(message).c_str());
     return 1;
-}
-
-struct Lanes {
-    uint16_t value[LaneCount];
-};
-
-// The lanes over the first `covered` bytes, block by block as the installer reads them.
-Lanes ComputeLanes(const std::vector<uint8_t>& data, int64_t covered) {
-    Lanes lanes;
-    for (int k = 0; k < LaneCount; ++k) lanes.value[k] = LaneSeed[k];
-    for (int64_t at = 0; at < covered; at += ChunkSize) {
-        uint16_t n = static_cast<uint16_t>(covered - at > int64_t{ChunkSize} ? int64_t{ChunkSize} : covered - at);
-        for (int k = 0; k < LaneCount; ++k)
-            lanes.value[k] = LaneBlock(lanes.value[k], LaneSkip[k], LaneMask[k], data.data() + at, n);
-    }
-    return lanes;
 }
 
 // Offset of the end-of-central-directory record whose comment runs exactly to
@@ -61,13 +53,71 @@ int64_t FindEndRecord(const std::vector<uint8_t>& data) {
     return -1;
 }
 
+uint32_t Le(const uint8_t* p, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+}
+
+// The CRC-32 of a member's data as stored (0) or deflated (8); false when it
+// cannot be unpacked.
+bool MemberCrc(const uint8_t* data, size_t size, uint32_t method, uint32_t& crc) {
+    crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    if (method == 0) {
+        crc = static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
+        return true;
+    }
+    if (method != 8) return false;
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    std::vector<uint8_t> out(65536);
+    int r;
+    do {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        r = inflate(&z, Z_NO_FLUSH);
+        crc = static_cast<uint32_t>(crc32(crc, out.data(), static_cast<uInt>(out.size() - z.avail_out)));
+    } while (r == Z_OK);
+    inflateEnd(&z);
+    return r == Z_STREAM_END;
+}
+
+// "" when the central directory ends at its end record and each member it
+// lists has the CRC-32 it records; else what is wrong, naming the first bad member.
+std::string CheckMembers(const std::vector<uint8_t>& data, int64_t end) {
+    const uint8_t* e = data.data() + end;
+    const uint32_t count = Le(e + 10, 2), dirSize = Le(e + 12, 4), dirAt = Le(e + 16, 4);
+    if (static_cast<int64_t>(dirAt) + dirSize != end) return "its central directory is damaged";
+    const uint8_t* p = data.data() + dirAt;
+    const uint8_t* const dirEnd = data.data() + end;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (dirEnd - p < 46 || Le(p, 4) != 0x02014B50) return "its central directory is damaged";
+        const uint32_t method = Le(p + 10, 2), crc = Le(p + 16, 4), packed = Le(p + 20, 4);
+        const uint32_t nameLen = Le(p + 28, 2), skip = nameLen + Le(p + 30, 2) + Le(p + 32, 2);
+        const uint32_t local = Le(p + 42, 4);
+        if (dirEnd - p < 46 + static_cast<int64_t>(skip)) return "its central directory is damaged";
+        const std::string name(reinterpret_cast<const char*>(p + 46), nameLen);
+        const uint8_t* l = data.data() + local;
+        if (static_cast<int64_t>(local) + 30 > end || Le(l, 4) != 0x04034B50) return "member " + name + " is damaged";
+        const uint64_t at = local + 30 + Le(l + 26, 2) + Le(l + 28, 2);
+        uint32_t got;
+        if (at + packed > static_cast<uint64_t>(end) || !MemberCrc(data.data() + at, packed, method, got) ||
+            got != crc)
+            return "member " + name + " fails its CRC-32";
+        p += 46 + skip;
+    }
+    return "";
+}
+
 std::string Hex(uint32_t value, int digits) {
     char text[16];
     snprintf(text, sizeof text, "%0*X", digits, value);
     return text;
 }
 
-int Stamp(const std::string& path) {
+int Stamp(const std::string& path, bool force) {
     std::vector<uint8_t> data;
     std::string error;
     if (!ReadWholeFile(path, data, error)) return Fail(error);
@@ -77,6 +127,8 @@ int Stamp(const std::string& path) {
     if (stat(path.c_str(), &st) != 0) return Fail("cannot stat " + path + ": " + strerror(errno));
     const int64_t end = FindEndRecord(data);
     if (end < 0) return Fail(path + " is not a ZIP archive: no end-of-central-directory record");
+    const std::string damage = CheckMembers(data, end);
+    if (!damage.empty() && !force) return Fail(path + ": " + damage + "; not stamped (--force stamps it all the same)");
 
     const int64_t covered = end + EndRecordSize - 2;   // everything before the comment length
     if (covered + 2 > MaxCoveredField)
@@ -108,7 +160,7 @@ int Verify(const std::string& path) {
     std::vector<uint8_t> data;
     std::string error;
     if (!ReadWholeFile(path, data, error)) {
-        printf("FAIL: %s\n", error.c_str());
+        printf("FAIL: %s\n", Shown(error).c_str());
         return 1;
     }
     const int64_t size = static_cast<int64_t>(data.size());
@@ -136,20 +188,28 @@ int Verify(const std::string& path) {
     return pass ? 0 : 1;
 }
 
-int Usage(FILE* to = stderr) {
+void Usage(FILE* to) {
     fprintf(to,
-            "usage: vtstamp stamp ARCHIVE.ZIP    write the integrity stamp as the archive comment\n"
-            "       vtstamp verify ARCHIVE.ZIP   check the stamp as the installer does\n");
-    return to == stdout ? 0 : 2;
+            "usage: vtstamp stamp [--force] ARCHIVE.ZIP   write the integrity stamp as the archive comment\n"
+            "                                         (--force: even when a member fails its CRC-32)\n"
+            "       vtstamp verify ARCHIVE.ZIP            check the stamp as the installer does\n"
+            "  --help     print this help and exit\n"
+            "  --version  print the version and exit\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (AsksForHelp(argc, argv)) return Usage(stdout);
-    if (argc != 3) return Usage();
+    static const char* const flags[] = {"--force", nullptr};
+    const CliTool tool = {"vtstamp", Usage, flags, 0};
+    unsigned given = 0;
+    const int operands = CliParse(&tool, argc, argv, &given);
+    if (operands == 0) return CliMisuse("vtstamp", "missing command");
     const std::string command = argv[1];
-    if (command == "stamp") return Stamp(argv[2]);
-    if (command == "verify") return Verify(argv[2]);
-    return Usage();
+    if (command != "stamp" && command != "verify")
+        return CliMisuse("vtstamp", "unknown command '%s'", argv[1]);
+    if (operands < 2) return CliMisuse("vtstamp", "%s: missing operand", argv[1]);
+    if (operands > 2) return CliMisuse("vtstamp", "%s: extra operand '%s'", argv[1], argv[3]);
+    if ((given & 1) && command != "stamp") return CliMisuse("vtstamp", "verify: --force is for stamp");
+    return command == "stamp" ? Stamp(argv[2], given & 1) : Verify(argv[2]);
 }

@@ -3,9 +3,11 @@
 #include "platform/dos/regs.h"
 
 // One call with a name in DS:DX; 0 or the negated DOS error.
+// A name DOS would cut short or refuse (a control character) is refused here
+// as a path that is not found, before DOS could act on a part of it.
 static int16_t NameCall(uint16_t ax, const Text& name, uint16_t cx, Regs* out = nullptr) {
     char z[256];
-    TextToZ(name, z);
+    if (!TextToName(name, z)) return -DosErrPathNotFound;
     Regs r = {ax, 0, cx, Near(z), 0, 0};
     bool failed = Int21(r);
     if (out) *out = r;
@@ -95,8 +97,7 @@ int16_t DosChDir(const Text& path) { return NameCall(0x3B00, path, 0); }
 
 int16_t DosRename(const Text& from, const Text& to) {
     char a[256], b[256];
-    TextToZ(from, a);
-    TextToZ(to, b);
+    if (!TextToName(from, a) || !TextToName(to, b)) return -DosErrPathNotFound;
     Regs r = {0x5600, 0, 0, Near(a), 0, Near(b)};
     return Int21(r) ? static_cast<int16_t>(-static_cast<int16_t>(r.ax)) : 0;
 }

@@ -44,6 +44,7 @@ static void LanesRun(uint16_t lanes[4], const uint8_t* at, const uint8_t* end) {
 
 void LanesBlock(uint16_t lanes[4], const uint8_t skips[4], const uint16_t masks[4],
                 const uint8_t* block, uint16_t n) {
+    MakeCrcTable();
     // Where in each 256-byte window a lane leaves its byte out (position p
     // counts from 1), and those places in ascending order without repeats.
     uint8_t out[4], cut[4];

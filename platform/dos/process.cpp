@@ -84,10 +84,10 @@ struct ExecBlock {
     uint16_t fcb2Off, fcb2Seg;
 } __attribute__((packed));
 
-void DosExec(const Text& program, const Text& params) {
-    if (program.len == 0) return;   // no COMSPEC: nothing to start
+int16_t DosExec(const Text& program, const Text& params) {
     char name[256];
-    TextToZ(program, name);
+    // No COMSPEC, or one DOS would read as another name: nothing to start.
+    if (program.len == 0 || !TextToName(program, name)) return -1;
     uint8_t tail[128];
     uint8_t n = params.len > 126 ? 126 : params.len;
     tail[0] = n;
@@ -99,6 +99,7 @@ void DosExec(const Text& program, const Text& params) {
     for (int i = 12; i < 16; ++i) fcb[i] = 0;
     ExecBlock block = {0, Near(tail), DosDataSeg, Near(fcb), DosDataSeg, Near(fcb), DosDataSeg};
     uint16_t ax = 0x4B00, bx = Near(&block), dx = Near(name);
+    uint32_t failed;
     asm volatile(
         "pushl %%ebp\n\t"
         "pushw %%ds\n\t"
@@ -113,10 +114,15 @@ void DosExec(const Text& program, const Text& params) {
         "popw %%es\n\t"
         "popw %%ds\n\t"
         "popl %%ebp\n\t"
-        "cld"
-        : "+a"(ax), "+b"(bx), "+d"(dx)
+        "cld\n\t"
+        "sbbl %%ecx, %%ecx"   // nothing above touches the carry DOS set
+        : "+a"(ax), "+b"(bx), "+d"(dx), "=c"(failed)
         :
-        : "ecx", "esi", "edi", "memory", "cc");
+        : "esi", "edi", "memory", "cc");
+    if (failed) return -1;
+    Regs r = {0x4D00, 0, 0, 0, 0, 0};   // the child's return code
+    Int21(r);
+    return static_cast<uint8_t>(r.ax);
 }
 
 uint8_t DosReadConsole() {

@@ -4,49 +4,59 @@
 #include "platform/dos.h"
 #include "platform/host/attributes.h"
 #include "platform/host/drives.h"
+#include "platform/host/say.h"
 #include "release/layout.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 static int32_t g_dated;
-static Text g_say;
 
 void AdviceFileDated() { ++g_dated; }
 
-static void Say(const char* z) { TextAddZ(g_say, z); }
-static void SayNumber(int32_t n) { TextAddLong(g_say, n); }
+static Text g_escPage;
+void AdviceEscRead(const char* page) { TextSetZ(g_escPage, page); }
+
+// Written piece by piece: the paths are values, shown whole and escaped.
+static void Say(const char* z) { HostSay(z); }
+static void SayValue(const char* z) { HostSayValueZ(z); }
+static void SayNumber(int32_t n) {
+    Text t = TextOf("");
+    TextAddLong(t, n);
+    (void)!write(2, t.c, t.len);
+}
 
 // How the run ended, as the core told it: 0 before it did, else RunEnd + 1.
 static uint8_t g_end;
 static int32_t g_total;
+static Text g_line;
 
-void AdviceRunEnds(uint8_t end, int32_t directoryTotal) {
+void AdviceRunEnds(uint8_t end, const Text& line, int32_t directoryTotal) {
     g_end = static_cast<uint8_t>(end + 1);
+    g_line = line;
     g_total = directoryTotal;
 }
 
-static void RefusalAdvice(int refusal, const char* release) {
-    struct stat st;
+static void RefusalAdvice(int refusal, const char* release, const struct stat& st) {
     if (refusal == EndParameters) {
         Say("takes no parameters; unattended installs read their keys from standard input, see README");
         return;
     }
-    if (!release || stat(release, &st) != 0) return;
     const int32_t size = static_cast<int32_t>(st.st_size);
     if (refusal == EndUnopenable) {
         Say(IsWriteProtected(st) ? "needs write access: chmod u+w "
                                  : "cannot be opened for reading and writing: chmod u+rw ");
-        Say(release);
+        SayValue(release);
         return;
     }
     if (refusal == EndNoRoom) {
         static char folder[HostPathMax];
         DrivePath(CurrentDrive(), "", folder, sizeof folder);
+        const char letter[2] = {static_cast<char>('A' + CurrentDrive()), 0};
         Say("drive ");
-        TextAddChar(g_say, static_cast<uint8_t>('A' + CurrentDrive()));
+        Say(letter);
         Say(": is ");
-        Say(folder);
+        SayValue(folder);
         Say(", ");
         SayNumber(DosFreeSpace());
         Say(" bytes free, ");
@@ -57,11 +67,11 @@ static void RefusalAdvice(int refusal, const char* release) {
     // A hidden or system release file is not found by its own directory search.
     if (refusal == EndInvalid && (DosAttrOf(release, st) & (AttrHidden | AttrSystem))) {
         Say("is hidden or system: setfattr -x user.DOSATTRIB ");
-        Say(release);
+        SayValue(release);
         return;
     }
     const int32_t total = g_total;
-    Say(release);
+    SayValue(release);
     Say(" is ");
     SayNumber(size);
     Say(" bytes");
@@ -74,21 +84,32 @@ static void RefusalAdvice(int refusal, const char* release) {
 }
 
 void AdviseAtExit(uint8_t code, const char* release) {
-    TextSetZ(g_say, ReleaseFileName);
+    // A script cannot see the page: a cancel says which one it came on, as
+    // the stop at the end of the keys does, in the core's own words.
+    if (code == 0 && g_end - 1 == EndCancelled && !isatty(0)) {
+        HostSayValue(reinterpret_cast<const char*>(g_line.c), g_line.len);
+        Say(" Esc was pressed on the page [");
+        HostSayValue(reinterpret_cast<const char*>(g_escPage.c), g_escPage.len);
+        Say("].\n");
+        return;
+    }
+    const bool installed = code == 0 && g_dated > 0 && !isatty(0);
+    const int refusal = code == 200 && g_end > 0 && g_end - 1 != EndCancelled ? g_end - 1 : -1;
+    struct stat st;
+    const bool known = release && stat(release, &st) == 0;
+    // Nothing to say: no line at all.
+    if (!installed && (refusal < 0 || (refusal != EndParameters && !known))) return;
+    Say(ReleaseFileName);
     Say(": ");
-    const uint16_t start = g_say.len;
-    if (code == 0 && g_dated > 0 && !isatty(0)) {
+    if (installed) {
         static char folder[HostPathMax];
         DriveDirPath(CurrentDrive(), folder, sizeof folder);
         Say("installed ");
         SayNumber(g_dated);
         Say(" files in ");
-        Say(folder);
+        SayValue(folder);
+    } else {
+        RefusalAdvice(refusal, release, st);
     }
-    if (code == 200 && g_end > 0 && g_end - 1 != EndCancelled) RefusalAdvice(g_end - 1, release);
-    if (g_say.len == start) return;
-    Say(".");
-    // A text holds 255 characters: the line end comes apart, so a long path cannot cut it off.
-    (void)!write(2, g_say.c, g_say.len);
-    (void)!write(2, "\n", 1);
+    Say(".\n");
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 static const char AttribName[] = "user.DOSATTRIB";
 enum { KeptInXattr = AttrHidden | AttrSystem | AttrArchive };
@@ -37,30 +38,41 @@ uint8_t DosAttrOf(const char* path, const struct stat& st) {
     return attr;
 }
 
-// The mode and the attribute of the entry itself, never of what a link names.
-int16_t SetDosAttr(const char* path, uint8_t attr) {
+// Through the descriptor's own /proc link, which leads to that very entry.
+static int16_t SetHeldAttr(int fd, uint8_t attr) {
     struct stat st;
-    if (lstat(path, &st) != 0) return DosError(errno);
+    if (fstat(fd, &st) != 0) return DosError(errno);
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return -DosErrAccessDenied;
+    const char* path = AtPath(fd, "");
     bool dir = S_ISDIR(st.st_mode);
     if (!dir) {
         mode_t mode = st.st_mode & 07777;
         if (attr & AttrReadOnly) mode &= ~static_cast<mode_t>(0222);
         else if (IsWriteProtected(st)) mode |= S_IWUSR;
-        if (mode != (st.st_mode & 07777) && fchmodat(AT_FDCWD, path, mode, AT_SYMLINK_NOFOLLOW) != 0)
-            return DosError(errno);
+        if (mode != (st.st_mode & 07777) && chmod(path, mode) != 0) return DosError(errno);
     }
     uint8_t kept = attr & KeptInXattr;
     char v[8] = {'0', 'x'};
     int n = 2;
     if (kept >= 16) v[n++] = "0123456789abcdef"[kept >> 4];
     v[n++] = "0123456789abcdef"[kept & 15];
-    if (lsetxattr(path, AttribName, v, static_cast<size_t>(n), 0) != 0) {
+    if (setxattr(path, AttribName, v, static_cast<size_t>(n), 0) != 0) {
         // Without extended attributes only the default can be had.
         uint8_t plain = dir ? 0 : AttrArchive;
         if (kept != plain) return DosError(errno);
-        lremovexattr(path, AttribName);
+        removexattr(path, AttribName);
     }
     return 0;
+}
+
+// The mode and the attribute of the entry itself, never of what a link names:
+// the entry is held by a descriptor that follows nothing, and changed through it.
+int16_t SetDosAttr(int dir, const char* name, uint8_t attr) {
+    int fd = openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return DosError(errno);
+    int16_t e = SetHeldAttr(fd, attr);
+    close(fd);
+    return e;
 }
 
 void ResetDosAttr(int fd) { fremovexattr(fd, AttribName); }

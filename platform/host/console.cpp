@@ -4,6 +4,7 @@
 // from the key sources (keyboard.cpp) through the BIOS ring.
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/host/advice.h"
 #include "platform/host/host.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/terminal.h"
@@ -105,6 +106,7 @@ uint8_t DosReadConsole() {
     }
     uint8_t ch, scan;
     RingPop(ch, scan);
+    if (ch == 27) AdviceEscRead(TerminalPageName());
     if (ch == 0) SecondHalf = scan;
     return ch;
 }

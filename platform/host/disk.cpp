@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 // --- free space -------------------------------------------------------------------
@@ -37,12 +37,11 @@ void FreeSpaceFromEnv() {
 int32_t DosFreeSpace() {
     long long bytes = g_freeOverride;
     if (bytes < 0) {
-        // The current directory's path was walked link by link: it holds none.
-        char path[HostPathMax];
-        DriveDirPath(CurrentDrive(), path, sizeof path);
-        struct statvfs fs;
-        if (statvfs(path, &fs) != 0) return 0;
-        bytes = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+        // The held current directory, whatever its name leads to now.
+        int fd = CurrentFolderFd();
+        struct statfs fs;
+        if (fd < 0 || statfs(AtPath(fd, ""), &fs) != 0) return 0;
+        bytes = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize ? fs.f_frsize : fs.f_bsize);
     }
     long long clusters = bytes / 32768;
     if (clusters > 65535) clusters = 65535;
@@ -74,23 +73,16 @@ int16_t DosMkDir(const Text& path) {
     if (err) return static_cast<int16_t>(-err);
     if (r.exists || r.device) return -DosErrAccessDenied;
     if (!MakeableName(r)) return -DosErrPathNotFound;
-    if (mkdir(r.path, 0777) != 0) return errno == ENOENT ? -DosErrPathNotFound : DosError(errno);
+    if (mkdirat(r.dir, r.name, 0777) != 0) return errno == ENOENT ? -DosErrPathNotFound : DosError(errno);
     return 0;
 }
 
+// The named drive's directory changes, not the current drive; the folder is
+// held from here on, so a name swapped for a link later cannot move it.
 int16_t DosChDir(const Text& path) {
     Resolved r;
-    int err = ResolveText(path, r, true);
-    if (err) return -DosErrPathNotFound;
-    if (!r.directory) return -DosErrPathNotFound;
-    // The walk started at the named drive's folder, so the rest is relative to it;
-    // that drive's directory changes, not the current drive.
-    char root[HostPathMax];
-    DrivePath(r.drive, "", root, sizeof root);
-    const char* rest = r.path + (strcmp(root, "/") == 0 ? 0 : strlen(root));
-    while (*rest == '/') ++rest;
-    SetDriveDir(r.drive, rest);
-    return 0;
+    if (ResolveFolder(path, r) != 0) return -DosErrPathNotFound;
+    return EnterFolder(r);
 }
 
 // --- files by name -----------------------------------------------------------------
@@ -99,9 +91,7 @@ int16_t DosChDir(const Text& path) {
 static int16_t Changeable(const Resolved& r) {
     if (!r.exists) return -DosErrFileNotFound;
     if (r.device || r.directory) return -DosErrAccessDenied;
-    struct stat st;
-    if (lstat(r.path, &st) != 0) return DosError(errno);
-    return !S_ISLNK(st.st_mode) && IsWriteProtected(st) ? -DosErrAccessDenied : 0;
+    return !r.link && IsWriteProtected(r.st) ? -DosErrAccessDenied : 0;
 }
 
 // Deleting a link removes the link, never what it names.
@@ -110,11 +100,11 @@ int16_t DosDelete(const Text& name) {
     int err = ResolveText(name, r, false, KeepLastLink);
     if (err) return static_cast<int16_t>(-err);
     if (int16_t e = Changeable(r)) return e;
-    return unlink(r.path) == 0 ? 0 : DosError(errno);
+    return unlinkat(r.dir, r.name, 0) == 0 ? 0 : DosError(errno);
 }
 
 int16_t DosRename(const Text& from, const Text& to) {
-    static Resolved a, b;
+    Resolved a, b;
     int err = ResolveText(from, a, false, KeepLastLink);
     if (!err) err = ResolveText(to, b, false, KeepLastLink);
     if (err) return static_cast<int16_t>(-err);
@@ -126,11 +116,11 @@ int16_t DosRename(const Text& from, const Text& to) {
     // itself and is refused like any existing target.
     if (b.exists) return -DosErrAccessDenied;
     if (!MakeableName(b)) return -DosErrPathNotFound;
-    if (renameat2(AT_FDCWD, a.path, AT_FDCWD, b.path, RENAME_NOREPLACE) == 0) return 0;
+    if (renameat2(a.dir, a.name, b.dir, b.name, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return DosError(errno);
     // A filesystem without the no-replace flag: link and unlink never clobber either.
-    if (link(a.path, b.path) != 0) return DosError(errno);
-    unlink(a.path);
+    if (linkat(a.dir, a.name, b.dir, b.name, 0) != 0) return DosError(errno);
+    unlinkat(a.dir, a.name, 0);
     return 0;
 }
 
@@ -140,5 +130,5 @@ int16_t DosSetAttr(const Text& name, uint8_t attr) {
     if (err) return static_cast<int16_t>(-err);
     if (!r.exists) return -DosErrFileNotFound;
     if (r.device || r.link) return -DosErrAccessDenied;
-    return SetDosAttr(r.path, attr);
+    return SetDosAttr(r.dir, r.name, attr);
 }

@@ -1,8 +1,14 @@
 // DOS drives over host folders: letters, a current directory per drive, and
-// DOS names turned into host paths (shared by the host's DOS services).
+// DOS names resolved onto held folder descriptors (shared by the host's DOS
+// services). Nothing is looked up by host path: each drive's folder is a
+// descriptor opened once, each drive's current directory a descriptor held
+// while it is current, and every name is walked from the nearest of them one
+// component at a time without following links, so a folder swapped for a
+// link meanwhile is refused instead of followed.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/stat.h>
 #include "platform/chars.h"   // UpperAscii: the way DOS compares names
 #include "platform/text.h"
 
@@ -11,16 +17,31 @@ enum {
     DriveZ = 25,
     HostPathMax = 4096,
     DosNameMax = 254,   // what survives a short string with its NUL
+    DirMax = 1024,      // a drive-relative folder
+    EntryNameMax = 256,
 };
 
-// A DOS name resolved onto the host.
+// A DOS name resolved onto the host: the folder that holds it (a descriptor,
+// closed with the record) and the host spelling of the entry in it, "." for
+// the folder itself. The record is also where the walk stands while it walks.
 struct Resolved {
-    char path[HostPathMax];
+    int dir = -1;
+    bool ownsDir = false;
     uint8_t drive;
+    bool inside;      // the walk stands in the drive's folder (rel is its path)
     bool exists;      // the named entry is there (a missing last part is created as given)
-    bool device;      // NUL, CON, AUX, PRN, COMn, LPTn: path is /dev/null
+    bool device;      // NUL, CON, AUX, PRN, COMn, LPTn: /dev/null
     bool directory;   // it exists and is a directory
     bool link;        // the last part is a symbolic link, kept as itself (KeepLastLink)
+    int links;        // links followed so far
+    size_t relLen;
+    char rel[DirMax];   // dir's path below the drive's folder, '/'-separated, "" at its root
+    char name[EntryNameMax];
+    struct stat st;     // the entry itself when it exists
+    Resolved() = default;
+    Resolved(const Resolved&) = delete;
+    Resolved& operator=(const Resolved&) = delete;
+    ~Resolved();
 };
 
 // What a symbolic link in the last part means: readers go through it (inside
@@ -28,15 +49,30 @@ struct Resolved {
 enum LastLink { FollowLastLink, KeepLastLink };
 
 // 0, or the DOS error: 2 for an empty name (3 when emptyIsPath), 3 for an
-// unknown drive or a directory on the way that is missing, not a directory or
-// a link that leads out of the drive's folder, 5 for a last part followed as a
-// link that leads out of it. A name that ends in a separator must name an
-// existing directory. The path holds no symbolic link but a kept last part.
+// unknown drive, a name DOS would not take (a control character, more than
+// 254 characters), a folder on the way that is missing, not a folder or a
+// link that leads out of the drive's folder,; 5 for a last part followed as a link that leads
+// out of it. A name that ends in a separator must name an existing directory.
 int ResolveDos(const char* dosName, Resolved& r, bool emptyIsPath = false, LastLink last = FollowLastLink);
 int ResolveText(const Text& name, Resolved& r, bool emptyIsPath = false, LastLink last = FollowLastLink);
-// A DOS name in a host folder of the drive (one the walk reached), followed
-// through links as a reader would: what a directory search reports.
-int ResolveIn(uint8_t drive, const char* folder, const char* name, Resolved& r);
+// A name that must be a folder, resolved to the folder itself (name "."),
+// through links inside the drive; what a change of directory takes.
+int ResolveFolder(const Text& name, Resolved& r);
+// The program a name gives (a DOS name, or a host path starting with "/" on
+// the drive whose folder holds it): an existing entry that is neither a folder
+// nor a device, reached by the same walk and the same link rule; 0 or the error.
+int ResolveProgram(const char* name, size_t n, Resolved& r);
+// What the record names as a host path, for messages and a child's argv[0].
+void ResolvedHostPath(const Resolved& r, char* out, size_t size);
+// Starts it in place of this process (returns only when that fails).
+void HostExecResolved(const Resolved& program, char* const argv[]);
+// A readable descriptor of a resolved folder's entries; -1 on failure.
+int OpenFolder(const Resolved& r);
+// "/proc/self/fd/N/name": the entry `name` of the folder held as fd (with an
+// empty name, what fd itself holds), for the calls that have no *at form
+// (extended attributes, modes, free space). The kernel takes the folder from
+// the descriptor, so the string cannot lead elsewhere. One static buffer.
+const char* AtPath(int fd, const char* name);
 // Host paths whose spelling wins over any other case variant of theirs: the
 // running program's file and the folder it started in, so that DOS's upper-case
 // names of them lead back to them.
@@ -55,7 +91,12 @@ bool DriveMapped(uint8_t drive);
 uint8_t CurrentDrive();
 void SelectDrive(uint8_t drive);            // unmapped drives are ignored
 const char* DriveDir(uint8_t drive);        // host-relative, '/'-separated, "" at the root
-void SetDriveDir(uint8_t drive, const char* rel);
+// A folder as ResolveFolder gives it becomes its drive's current directory,
+// held from now on.
+int16_t EnterFolder(const Resolved& r);
+// The current directory's descriptor: the folder it was when it was entered,
+// wherever it has been moved or whatever its name leads to since.
+int CurrentFolderFd();
 // Host path of a drive-relative folder, and of a drive's current directory.
 void DrivePath(uint8_t drive, const char* rel, char* out, size_t size);
 void DriveDirPath(uint8_t drive, char* out, size_t size);
@@ -71,8 +112,8 @@ struct DirReader {
     int fd, pos, len;
     alignas(8) char buf[16384];   // holds struct dirent64 records
 };
-bool DirOpen(DirReader& d, const char* path);
-const char* DirNext(DirReader& d);   // the next name; nullptr at the end, folder closed
+void DirStart(DirReader& d, int fd);   // takes the descriptor
+const char* DirNext(DirReader& d);     // the next name; nullptr at the end, folder closed
 
 // DOS error for an errno value.
 int16_t DosError(int err);

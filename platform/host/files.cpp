@@ -62,10 +62,12 @@ static int16_t Install(int fd, bool created, const Text& name) {
 // FIFO would block the open and a character device would never end, so
 // anything else is refused. O_NONBLOCK keeps the open from waiting and does
 // nothing to a plain file; O_TRUNC leaves other kinds alone; the kind is
-// checked on the descriptor, so nothing can be swapped in between. The path
-// holds no link, and O_NOFOLLOW refuses one put there since (ELOOP: access denied).
+// checked on the descriptor, so nothing can be swapped in between. The entry
+// is opened in its held folder, and O_NOFOLLOW refuses a link put there
+// since (ELOOP: access denied).
 static int OpenOnHost(const Resolved& r, int flags) {
-    int fd = open(r.path, flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+    flags |= O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+    int fd = r.device ? open("/dev/null", flags & ~(O_CREAT | O_TRUNC)) : openat(r.dir, r.name, flags, 0666);
     struct stat st;
     if (fd >= 0 && !r.device && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);
@@ -83,10 +85,7 @@ static int16_t OpenWith(const Text& name, int flags) {
     if (err) return static_cast<int16_t>(-err);
     if (!r.exists) return -DosErrFileNotFound;
     if (r.directory || r.link) return -DosErrAccessDenied;
-    if (writing && !r.device) {
-        struct stat st;
-        if (lstat(r.path, &st) == 0 && IsWriteProtected(st)) return -DosErrAccessDenied;
-    }
+    if (writing && !r.device && IsWriteProtected(r.st)) return -DosErrAccessDenied;
     int fd = OpenOnHost(r, flags);
     // A running executable (the release file itself) cannot be opened for
     // writing on Linux; DOS has no such rule, and nothing writes to it.
@@ -105,15 +104,12 @@ int16_t DosCreate(const Text& name) {
     // A link, even one that names nothing, is never written through.
     if (r.directory || r.link) return -DosErrAccessDenied;
     if (!r.exists && !MakeableName(r)) return -DosErrPathNotFound;
-    if (r.exists && !r.device) {
-        // DOS truncates only a file whose attributes the new one (archive) covers.
-        struct stat st;
-        if (lstat(r.path, &st) == 0 && (DosAttrOf(r.path, st) & (AttrReadOnly | AttrHidden | AttrSystem)))
-            return -DosErrAccessDenied;
-    }
+    // DOS truncates only a file whose attributes the new one (archive) covers.
+    if (r.exists && !r.device && (DosAttrOf(AtPath(r.dir, r.name), r.st) & (AttrReadOnly | AttrHidden | AttrSystem)))
+        return -DosErrAccessDenied;
     int fd = OpenOnHost(r, O_RDWR | O_CREAT | O_TRUNC);
     if (fd < 0) return DosError(errno);
-    if (!r.device) ResetDosAttr(fd);
+    if (r.exists && !r.device) ResetDosAttr(fd);   // a new file has no attribute to drop
     int16_t handle = Install(fd, !r.device, name);
     // Truncated or new, the file is incomplete from here until it is closed.
     if (handle >= 0 && !r.device) Publish(handle - FirstHandle);

@@ -16,6 +16,9 @@ void HostReset();
 void HostMapDrive(char letter, const char* hostFolder);   // current dir of that drive: root
 // Make a host folder the current drive and directory (it must lie on a mapped drive).
 bool HostEnterFolder(const char* hostFolder);
+// The same for the process's own current folder; false also when the folder
+// its path leads to is not the one the process stands in (swapped meanwhile).
+bool HostEnterCurrentFolder();
 void HostSetFreeSpace(long long bytes);                   // < 0: ask the filesystem
 void HostSetParamCount(uint8_t count);
 void HostSetProgramPath(const char* hostPath);            // default: /proc/self/exe

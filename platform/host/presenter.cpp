@@ -93,7 +93,8 @@ char* MoveTo(Presenter& p, const uint8_t* screen, bool mono, int row, int column
     while (gap <= 3 && i < gap) {
         int look = LookOf(between + i * 2, mono);
         uint8_t glyph = static_cast<uint8_t>(look);
-        if (look >> 8 != p.style || glyph < ' ' || glyph > '~') break;
+        // The DEC set draws 5Fh-7Eh as lines and symbols.
+        if (look >> 8 != p.style || glyph < ' ' || glyph > (p.graphics ? '^' : '~')) break;
         o[i++] = static_cast<char>(glyph);
     }
     return i == gap ? o + gap : PutCount(o, gap, 'C');
@@ -136,7 +137,23 @@ char* PutCursorMove(char* o, int row, int column) {
     return o;
 }
 
+// ESC ( 0 and ESC ( B switch G0 between the DEC set and ASCII, as VT100s do.
+char* PutGlyph(Presenter& p, uint8_t ch, char* o) {
+    if (p.charset == CharsetUtf8) return o + Cp437ToUtf8(ch, o);
+    const uint8_t g = Cp437SevenBit(ch, p.charset == CharsetDec);
+    const int8_t graphics = g >> 7;
+    if (graphics != p.graphics && (graphics || g > '^')) {
+        *o++ = '\x1b';
+        *o++ = '(';
+        *o++ = graphics ? '0' : 'B';
+        p.graphics = graphics;
+    }
+    *o++ = static_cast<char>(g & 0x7F);
+    return o;
+}
+
 void PresenterForget(Presenter& p) {
+    p.graphics = p.charset == CharsetDec ? -1 : 0;   // only the DEC charset switches sets
     p.valid = false;
     p.row = p.column = -1;
     p.style = -1;
@@ -161,7 +178,7 @@ size_t PresentFrame(Presenter& p, const uint8_t* screen, bool mono, uint8_t curs
         int16_t style = static_cast<int16_t>(look >> 8);
         if (style != p.style) o = Rendition(o, p.style, style);
         p.style = style;
-        o += Cp437ToUtf8(static_cast<uint8_t>(look), o);
+        o = PutGlyph(p, static_cast<uint8_t>(look), o);
         // After the last column terminals differ (pending wrap): ask for a move.
         p.row = column + 1 < ScreenColumns ? static_cast<int16_t>(row) : -1;
         p.column = static_cast<int16_t>(column + 1);

@@ -11,9 +11,14 @@
 #include "platform/host/video.h"   // the screen memory's format
 
 enum {
-    // Worst case per cell: a cursor move, a full attribute and a 3-byte glyph.
-    FrameMax = ScreenRows * ScreenColumns * 21 + 32,
+    // Worst case per cell: a cursor move, a full attribute and a 3-byte glyph
+    // (or a switch of character set and a byte).
+    FrameMax = ScreenRows * ScreenColumns * 22 + 32,
 };
+
+// How glyphs go out: UTF-8, or seven bits with lines through the DEC special
+// graphics set, or seven bits of plain ASCII.
+enum Charset : uint8_t { CharsetUtf8, CharsetDec, CharsetAscii };
 
 struct Presenter {
     uint8_t shown[ScreenBytes];   // what the terminal shows, as cells
@@ -21,12 +26,15 @@ struct Presenter {
     int16_t row, column;          // the terminal's cursor, -1 when unknown
     int16_t style;                // the terminal's current rendition, -1 when unknown
     int8_t cursorOn;              // -1 when unknown
+    Charset charset;              // kept by PresenterForget
+    int8_t graphics;              // G0 is the DEC set: 1, ASCII: 0, unknown: -1
 };
 
-// Small writers the terminal's own sequences share: a decimal number, and a
-// cursor move to a 0-based row and column.
+// Small writers the terminal's own sequences share: a decimal number, a
+// cursor move to a 0-based row and column, and a glyph in the charset.
 char* PutDecimal(char* out, unsigned value);
 char* PutCursorMove(char* out, int row, int column);
+char* PutGlyph(Presenter& p, uint8_t ch, char* out);
 
 // The terminal was cleared or left in a state we cannot know.
 void PresenterForget(Presenter& p);

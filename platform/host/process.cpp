@@ -7,6 +7,7 @@
 #include "platform/host/files.h"
 #include "platform/host/host.h"
 #include "platform/host/keyboard.h"
+#include "platform/host/say.h"
 #include "platform/host/terminal.h"
 #include "platform/keyring.h"
 
@@ -32,8 +33,6 @@ void HostSetProgramPath(const char* hostPath) {
     if (hostPath && strlen(hostPath) < sizeof g_programPath) strcpy(g_programPath, hostPath);
     PreferProgramFile();
 }
-
-static void Say(const char* text) { (void)!write(2, text, strlen(text)); }
 
 // The host file of the running program; false when it cannot be told.
 static bool ProgramFile(char* host) {
@@ -73,9 +72,9 @@ static void RequireShortName() {
     for (const char* p = host; *p; ++p)
         if (*p == '/') name = p + 1;
     if (IsShortName(name)) return;
-    Say("The release file \"");
-    Say(name);
-    Say("\" needs a DOS 8.3 name: rename it (e.g. VE170DO.EXE) and start it again.\n");
+    HostSay("The release file \"");
+    HostSayValueZ(name);
+    HostSay("\" needs a DOS 8.3 name: rename it (e.g. VE170DO.EXE) and start it again.\n");
     exit(200);
 }
 
@@ -127,42 +126,33 @@ void DosProgramPath(Text& out) {
 }
 
 // --- child programs -------------------------------------------------------------
-// A DOS name through the drives; a name that starts with "/" is a host path.
-static bool ProgramHostPath(const Text& program, char* out) {
-    char z[256];
-    TextToZ(program, z);
-    if (z[0] == '/') {
-        strcpy(out, z);
-        return true;
-    }
-    Resolved r;
-    if (ResolveDos(z, r) != 0 || !r.exists || r.directory || r.device) return false;
-    strcpy(out, r.path);
-    return true;
-}
-
 // A command did not reach a command interpreter: one line says so.
-static void NotRun(const char* what, const Text& line, const char* why, const char* comspec = "",
+struct Value {
+    const char* p;
+    size_t n;
+};
+
+static void NotRun(const char* what, const Text& line, const char* why, Value comspec = {"", 0},
                    const char* more = "") {
-    Say(what);
-    Say(" \"");
+    HostSay(what);
+    HostSay(" \"");
     const uint8_t skip = line.len >= 3 && line.c[0] == '/' ? 3 : 0;   // without its "/c "
-    (void)!write(2, line.c + skip, line.len - skip);
-    Say("\" not run: ");
-    Say(why);
-    Say(comspec);
-    Say(more);
-    Say(".\n");
+    HostSayValue(reinterpret_cast<const char*>(line.c + skip), line.len - skip);
+    HostSay("\" not run: ");
+    HostSay(why);
+    HostSayValue(comspec.p, comspec.n);
+    HostSay(more);
+    HostSay(".\n");
 }
 
 // The parameter text split on blanks becomes argv[1..]; the child starts in
 // the current directory of the current drive and sees the same drives. A
 // child that cannot start says so, as what (the start command, a command).
-static void RunChild(const char* program, const Text& params, const char* comspec, const char* what) {
+static int16_t RunChild(const Resolved& program, const Text& params, Value comspec, const char* what) {
     char words[257];
     char* argv[130];
     int argc = 0;
-    argv[argc++] = const_cast<char*>(program);
+    argv[argc++] = const_cast<char*>(comspec.p);   // as DOS names it
     size_t n = 0;
     for (uint16_t i = 0; i < params.len;) {
         while (i < params.len && (params.c[i] == ' ' || params.c[i] == '\t')) ++i;
@@ -178,8 +168,7 @@ static void RunChild(const char* program, const Text& params, const char* comspe
     memcpy(drives, "VANTRELL_DRIVES=", 16);
     DrivesList(drives + 16, sizeof drives - 16);
     putenv(drives);
-    char dir[HostPathMax];
-    DriveDirPath(CurrentDrive(), dir, sizeof dir);
+    const int here = CurrentFolderFd();
 
     // Like system(): Ctrl+C and Ctrl+\ are the child's to act on while it runs.
     struct sigaction ignore, oldInt, oldQuit;
@@ -188,7 +177,7 @@ static void RunChild(const char* program, const Text& params, const char* comspe
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
-    pid_t pid = fork();
+    pid_t pid = here < 0 ? -1 : fork();
     if (pid == 0) {
         // Ignored here, which a program would inherit.
         ignore.sa_handler = SIG_DFL;
@@ -199,31 +188,38 @@ static void RunChild(const char* program, const Text& params, const char* comspe
             int null = open("/dev/null", O_RDONLY);
             if (null >= 0) dup2(null, 0);
         }
-        if (chdir(dir) == 0) execv(program, argv);
+        if (fchdir(here) == 0) HostExecResolved(program, argv);
         NotRun(what, params, "COMSPEC \"", comspec, "\" cannot be started");
         _exit(127);
     }
-    int status;
+    int status = 0;
     while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
+    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
+    return static_cast<int16_t>(WEXITSTATUS(status));
 }
 
 // The program is COMSPEC's value; when nothing runs, a line says why, where
-// a child's own output would appear.
-static void RunThroughComspec(const Text& comspec, const Text& params, const char* what) {
-    char name[256], host[HostPathMax];
-    TextToZ(comspec, name);
+// a child's own output would appear. The value is named whole, as set.
+static int16_t RunThroughComspec(const Text& comspec, const Text& params, const char* what) {
+    // The setting itself, whole (a text holds 255 characters).
+    const char* env = getenv("COMSPEC");
+    Value name = {reinterpret_cast<const char*>(comspec.c), comspec.len};
+    if (env && strncmp(env, name.p, name.n) == 0) name = {env, strlen(env)};
+    Resolved program;
     if (!comspec.len) NotRun(what, params, "COMSPEC is not set");
-    else if (!ProgramHostPath(comspec, host)) NotRun(what, params, "COMSPEC \"", name, "\" names no program");
-    else RunChild(host, params, name, what);
+    else if (ResolveProgram(reinterpret_cast<const char*>(comspec.c), comspec.len, program) != 0) NotRun(what, params, "COMSPEC \"", name, "\" names no program");
+    else return RunChild(program, params, name, what);
+    return -1;
 }
 
-void DosExec(const Text& program, const Text& params) {
+int16_t DosExec(const Text& program, const Text& params) {
     HostTerminalSuspend();
-    RunThroughComspec(program, params, "Command");
+    int16_t code = RunThroughComspec(program, params, "Command");
     HostTerminalResume();
+    return code;
 }
 
 // DOS would read the keys left in the ring as typed at its prompt, a line
@@ -254,7 +250,7 @@ static bool RunStartCommand(bool outputIsTerminal) {
 void (*DosCancel)();
 
 void DosRunEnds(uint8_t end, const Text& line, int32_t directoryTotal) {
-    AdviceRunEnds(end, directoryTotal);
+    AdviceRunEnds(end, line, directoryTotal);
     // A cancel while the size notice hides the page: the screen memory's line cannot be seen.
     if (KeyboardAtTerminal() && TerminalKeysHeld()) TerminalUnderNotice(line);
 }

@@ -19,11 +19,10 @@ enum { FcbLen = 11, StateDirMax = 253, Magic = 0x5A };
 
 struct SearchState {
     uint8_t magic;
-    uint8_t drive;
     uint8_t mask;
     char fcb[FcbLen];        // the pattern, '?' for any character
     char last[13];           // the name returned last
-    char dir[StateDirMax];   // the folder, relative to the drive's root
+    char dir[StateDirMax];   // the folder as the pattern names it ("DATA\\", "C:", "")
 };
 static_assert(sizeof(SearchState) <= sizeof(SearchRec::state), "search state too big");
 
@@ -96,12 +95,14 @@ static bool FcbMatch(const char* pattern, const char* fcb) {
 }
 
 static bool Scan(SearchState& s, SearchRec& rec) {
-    char dirPath[HostPathMax];
-    DrivePath(s.drive, s.dir, dirPath, sizeof dirPath);
     static DirReader dir;
-    static Resolved r;
     for (;;) {
-        if (!DirOpen(dir, dirPath)) return false;
+        // The folder again at each call, by its DOS name, from the nearest held folder.
+        char name[StateDirMax + 13];
+        strcpy(name, s.dir);
+        Resolved folder;
+        if (ResolveDos(name[0] ? name : ".", folder) != 0 || !folder.directory) return false;
+        DirStart(dir, OpenFolder(folder));
         char best[13] = "";
         while (const char* e = DirNext(dir)) {
             char fcb[FcbLen], dos[13];
@@ -114,19 +115,20 @@ static bool Scan(SearchState& s, SearchRec& rec) {
         strcpy(s.last, best);
         // The entry is the one an open of the name finds (of two host
         // spellings, through a link that stays in the drive), and is a file or folder.
-        struct stat st;
-        if (ResolveIn(s.drive, dirPath, best, r) != 0 || !r.exists || r.device || lstat(r.path, &st) != 0 ||
-            !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+        Resolved r;
+        strcpy(name + strlen(s.dir), best);
+        if (ResolveDos(name, r) != 0 || !r.exists || r.device ||
+            !(S_ISREG(r.st.st_mode) || S_ISDIR(r.st.st_mode)))
             continue;
-        uint8_t attr = DosAttrOf(r.path, st);
+        uint8_t attr = DosAttrOf(AtPath(r.dir, r.name), r.st);
         // Read-only and archive never decide; the others only when the mask asks for them.
         if (attr & (AttrHidden | AttrSystem | AttrDirectory) & ~s.mask) continue;
         strcpy(rec.name, best);
         rec.attr = attr;
         // DOS keeps no size for a folder's entry.
-        if (S_ISDIR(st.st_mode)) rec.size = 0;
-        else rec.size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
-        HostDosStamp(st.st_mtime, rec.time, rec.date);
+        if (S_ISDIR(r.st.st_mode)) rec.size = 0;
+        else rec.size = r.st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(r.st.st_size);
+        HostDosStamp(r.st.st_mtime, rec.time, rec.date);
         return true;
     }
 }
@@ -135,7 +137,7 @@ bool DosFindFirst(const Text& pattern, uint8_t attrMask, SearchRec& rec) {
     SearchState& s = *reinterpret_cast<SearchState*>(rec.state);
     s.magic = 0;
     char z[256];
-    TextToZ(pattern, z);
+    if (!TextToName(pattern, z)) return false;
     // The folder part keeps its last separator ("DATA\", "\", "C:\"), or is
     // the drive alone, or the current directory.
     const char* name = z;
@@ -143,19 +145,10 @@ bool DosFindFirst(const Text& pattern, uint8_t attrMask, SearchRec& rec) {
         if (*p == '\\' || *p == '/') name = p + 1;
     if (name == z && z[0] && z[1] == ':') name = z + 2;
     if (!*name) return false;
-    char dirName[256];
-    size_t n = static_cast<size_t>(name - z);
-    memcpy(dirName, z, n);
-    if (n == 0) dirName[n++] = '.';
-    dirName[n] = 0;
-
-    Resolved r;
-    if (ResolveDos(dirName, r, true) != 0 || !r.directory) return false;
-    uint8_t drive;
-    const char* rest;
-    if (!HostToDrive(r.path, drive, rest) || strlen(rest) >= StateDirMax) return false;
-    s.drive = drive;
-    strcpy(s.dir, rest);
+    const size_t n = static_cast<size_t>(name - z);
+    if (n >= StateDirMax) return false;
+    memcpy(s.dir, z, n);
+    s.dir[n] = 0;
     s.mask = attrMask;
     PatternToFcb(name, s.fcb);
     s.last[0] = 0;

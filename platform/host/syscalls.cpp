@@ -8,10 +8,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -35,9 +38,11 @@ __attribute__((noinline, naked)) long Kernel(long, long, long, long, long, long)
         "ret");
 }
 
+int g_errno;
+
 long Checked(long r) {
     if (static_cast<unsigned long>(r) > -4096UL) {
-        errno = static_cast<int>(-r);
+        g_errno = static_cast<int>(-r);
         return -1;
     }
     return r;
@@ -49,13 +54,14 @@ long Call(long n, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
 
 long P(const void* p) { return reinterpret_cast<long>(p); }
 
-int ModeArgument(int flags, va_list args) {
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
-}
 
 }  // namespace
 
 extern "C" {
+
+// No threads: one errno, and no thread-local storage to reach it. The
+// functions still imported set the C library's own, which nothing reads.
+int* __errno_location() noexcept { return &g_errno; }
 
 ssize_t read(int fd, void* buf, size_t n) { return Call(SYS_read, fd, P(buf), n); }
 ssize_t write(int fd, const void* buf, size_t n) { return Call(SYS_write, fd, P(buf), n); }
@@ -64,22 +70,6 @@ off_t lseek(int fd, off_t at, int whence) noexcept { return Call(SYS_lseek, fd, 
 int ftruncate(int fd, off_t length) noexcept { return static_cast<int>(Call(SYS_ftruncate, fd, length)); }
 int dup2(int fd, int to) noexcept { return static_cast<int>(Call(SYS_dup2, fd, to)); }
 int poll(struct pollfd* fds, nfds_t n, int ms) { return static_cast<int>(Call(SYS_poll, P(fds), static_cast<long>(n), ms)); }
-
-int openat(int dir, const char* path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    int mode = ModeArgument(flags, args);
-    va_end(args);
-    return static_cast<int>(Call(SYS_openat, dir, P(path), flags, mode));
-}
-
-int open(const char* path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    int mode = ModeArgument(flags, args);
-    va_end(args);
-    return static_cast<int>(Call(SYS_openat, AT_FDCWD, P(path), flags, mode));
-}
 
 int fstat(int fd, struct stat* st) noexcept { return static_cast<int>(Call(SYS_fstat, fd, P(st))); }
 int stat(const char* path, struct stat* st) noexcept {
@@ -93,6 +83,26 @@ int futimens(int fd, const struct timespec times[2]) noexcept {
 }
 
 int chdir(const char* path) noexcept { return static_cast<int>(Call(SYS_chdir, P(path))); }
+int fchdir(int fd) noexcept { return static_cast<int>(Call(SYS_fchdir, fd)); }
+int fstatat(int dir, const char* path, struct stat* st, int flags) noexcept {
+    return static_cast<int>(Call(SYS_newfstatat, dir, P(path), P(st), flags));
+}
+int mkdirat(int dir, const char* path, mode_t mode) noexcept {
+    return static_cast<int>(Call(SYS_mkdirat, dir, P(path), mode));
+}
+int unlinkat(int dir, const char* path, int flags) noexcept {
+    return static_cast<int>(Call(SYS_unlinkat, dir, P(path), flags));
+}
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
+    return static_cast<int>(Call(SYS_linkat, fromDir, P(from), toDir, P(to), flags));
+}
+ssize_t readlinkat(int dir, const char* path, char* buf, size_t n) noexcept {
+    return Call(SYS_readlinkat, dir, P(path), P(buf), static_cast<long>(n));
+}
+int chmod(const char* path, mode_t mode) noexcept { return static_cast<int>(Call(SYS_chmod, P(path), mode)); }
+int execveat(int dir, const char* path, char* const argv[], char* const envp[], int flags) noexcept {
+    return static_cast<int>(Call(SYS_execveat, dir, P(path), P(argv), P(envp), flags));
+}
 char* getcwd(char* buf, size_t size) noexcept {
     return Call(SYS_getcwd, P(buf), static_cast<long>(size)) < 0 ? nullptr : buf;
 }
@@ -118,15 +128,13 @@ int lsetxattr(const char* path, const char* name, const void* value, size_t n, i
 int lremovexattr(const char* path, const char* name) noexcept {
     return static_cast<int>(Call(SYS_lremovexattr, P(path), P(name)));
 }
-int fremovexattr(int fd, const char* name) noexcept { return static_cast<int>(Call(SYS_fremovexattr, fd, P(name))); }
-
-int ioctl(int fd, unsigned long request, ...) noexcept {
-    va_list args;
-    va_start(args, request);
-    void* arg = va_arg(args, void*);
-    va_end(args);
-    return static_cast<int>(Call(SYS_ioctl, fd, static_cast<long>(request), P(arg)));
+int setxattr(const char* path, const char* name, const void* value, size_t n, int flags) noexcept {
+    return static_cast<int>(Call(SYS_setxattr, P(path), P(name), P(value), static_cast<long>(n), flags));
 }
+int removexattr(const char* path, const char* name) noexcept {
+    return static_cast<int>(Call(SYS_removexattr, P(path), P(name)));
+}
+int fremovexattr(int fd, const char* name) noexcept { return static_cast<int>(Call(SYS_fremovexattr, fd, P(name))); }
 
 // A terminal is what answers the kernel's own "get modes" request.
 int isatty(int fd) noexcept {
@@ -140,6 +148,18 @@ pid_t waitpid(pid_t pid, int* status, int options) {
 int clock_gettime(clockid_t clock, struct timespec* t) noexcept {
     return static_cast<int>(Call(SYS_clock_gettime, clock, P(t)));
 }
+// The kernel's termios is the start of the C library's (flags, line, 19 control
+// characters); the image sets modes only at once (TCSANOW) and never reads speeds.
+int tcgetattr(int fd, struct termios* t) noexcept { return static_cast<int>(Call(SYS_ioctl, fd, TCGETS, P(t))); }
+int tcsetattr(int fd, int, const struct termios* t) noexcept {
+    return static_cast<int>(Call(SYS_ioctl, fd, TCSETS, P(t)));
+}
+// The child only execs or exits, so the C library's bookkeeping around fork is not needed.
+pid_t fork() noexcept { return static_cast<pid_t>(Call(SYS_fork)); }
+int raise(int sig) noexcept { return static_cast<int>(Call(SYS_kill, Call(SYS_getpid), sig)); }
+int statfs(const char* path, struct statfs* fs) noexcept { return static_cast<int>(Call(SYS_statfs, P(path), P(fs))); }
+// Nothing in the image registers exit handlers or writes through stdio.
+void exit(int code) { _exit(code); }
 void _exit(int code) {
     for (;;) Kernel(SYS_exit_group, code, 0, 0, 0, 0);
 }
@@ -173,6 +193,16 @@ int memcmp(const void* a, const void* b, size_t n) noexcept {
         if (*x != *y) return *x - *y;
     return 0;
 }
+char* getenv(const char* name) noexcept {
+    const size_t n = strlen(name);
+    for (char** e = environ; e && *e; ++e)
+        if (strncmp(*e, name, n) == 0 && (*e)[n] == '=') return *e + n + 1;
+    return nullptr;
+}
+int sigemptyset(sigset_t* set) noexcept {
+    for (size_t i = 0; i < sizeof *set / sizeof set->__val[0]; ++i) set->__val[i] = 0;
+    return 0;
+}
 char* strcpy(char* to, const char* from) noexcept {
     char* p = to;
     while ((*p++ = *from++)) {}
@@ -180,3 +210,28 @@ char* strcpy(char* to, const char* from) noexcept {
 }
 
 }  // extern "C"
+
+// The variadic ones, defined with their last argument named: a variadic call
+// passes it in the same register, and reading it when the caller left it out
+// (no O_CREAT) reads a register, which is harmless. A va_list costs each of
+// them about a hundred bytes.
+extern "C" {
+int OpenAtCall(int dir, const char* path, int flags, int mode) __asm__("openat");
+int OpenCall(const char* path, int flags, int mode) __asm__("open");
+int IoctlCall(int fd, unsigned long request, void* arg) __asm__("ioctl");
+int OpenAtCall(int dir, const char* path, int flags, int mode) {
+    return static_cast<int>(Call(SYS_openat, dir, P(path), flags, mode));
+}
+int OpenCall(const char* path, int flags, int mode) { return OpenAtCall(AT_FDCWD, path, flags, mode); }
+// C++ declares strchr twice over (const and not); the C function is one.
+char* StrChr(const char* s, int c) __asm__("strchr");
+char* StrChr(const char* s, int c) {
+    for (;; ++s) {
+        if (*s == static_cast<char>(c)) return const_cast<char*>(s);
+        if (!*s) return nullptr;
+    }
+}
+int IoctlCall(int fd, unsigned long request, void* arg) {
+    return static_cast<int>(Call(SYS_ioctl, fd, static_cast<long>(request), P(arg)));
+}
+}

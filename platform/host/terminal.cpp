@@ -14,6 +14,7 @@
 #include "platform/host/keyboard.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_state.h"
+#include "platform/host/termkind.h"
 #include "platform/host/video.h"
 
 static bool EnvSet(const char* name, const char* value) {
@@ -28,8 +29,10 @@ static void Finish(bool belowPage) {
     if (Term.claimed && !Term.suspended) {
         TerminalFlush();
         TermLeaveScreen(belowPage);
+        TermWriteAll(Term.showFd, Term.kept, Term.keptLen);
     }
-    if (Term.pagesDrawn && !Term.outTty) Term.echoLen = 0;   // text without a line end is no console line
+    // Text without a line end is no console line.
+    if (Term.pagesDrawn && (!Term.outTty || Term.altScreen)) Term.echoLen = 0;
     else if (Term.echoCR) TermEchoAdd("\r", 1);
     Term.echoCR = false;
     TermEchoFlush();
@@ -61,7 +64,12 @@ void HostTerminalStart() {
         Term.showFd = -1;
     }
     Term.showing = Term.showFd >= 0;
-    if (EnvSet("NO_COLOR", nullptr) || EnvSet("VANTRELL_MONO", "1")) {
+    Term.kind = TerminalKindOf(getenv("TERM"));
+    Term.shown.charset = LocaleIsUtf8()                     ? CharsetUtf8
+                         : Term.kind & TermDecGraphics ? CharsetDec
+                                                       : CharsetAscii;
+    Term.altScreen = Term.outTty && (Term.kind & TermAltScreen) && !EnvSet("VANTRELL_KEEP_PAGE", "1");
+    if (EnvSet("NO_COLOR", nullptr) || EnvSet("VANTRELL_MONO", "1") || !(Term.kind & TermColour)) {
         HostSetEquipment(EquipmentMono);
         BiosSetCursorType(11, 12);
     }
@@ -80,15 +88,26 @@ void HostScreenReset() {
     Term.finished = Term.suspended = Term.tooSmall = Term.pagesDrawn = Term.droppingLine = false;
     Term.resized = 0;
     PresenterForget(Term.shown);
-    Term.echoLen = 0;
+    Term.echoLen = Term.keptLen = 0;
+    Term.entered = 0;
     Term.echoCR = false;
+}
+
+// A terminal that cannot move its cursor would get a screenful of escape
+// sequences: the run stops before the first page, as a refusal.
+[[noreturn]] static void RefuseTerminal() {
+    static const char line[] = "VE170DO.EXE: TERM names no terminal that can show the pages; "
+                               "to install unattended: VE170DO.EXE < KEYS > LOG (see README)\n";
+    TermEchoFlush();
+    TermWriteAll(2, line, sizeof line - 1);
+    exit(200);   // nothing is claimed or written yet
 }
 
 // The page on the screen is about to go: keep it first, then take the
 // terminal over from the plain lines of the start-up.
 void VideoClaim() {
     TerminalShot();
-    if (!Term.outTty) {
+    if (!Term.outTty || Term.altScreen) {
         // Without a terminal only whole console lines come out from the first
         // page on: what a page's clear leaves unfinished (the welcome fill) is dropped.
         if (!Term.pagesDrawn) TermEchoFlush();
@@ -97,10 +116,13 @@ void VideoClaim() {
         Term.echoCR = Term.droppingLine = false;
     }
     if (!Term.showing || Term.claimed) return;
+    if (!(Term.kind & TermAddressable)) RefuseTerminal();
     Term.pagesDrawn = true;
     TermEchoFlush();
+    Term.echoCR = Term.droppingLine = false;
     Term.claimed = Term.holding = 1;
     TermSetRaw(true);
+    TermEnter();
     Term.shownMono = VideoMonoShown();
     TermForget();
     Term.clearOwed = true;
@@ -135,22 +157,34 @@ static char* PutCells(char* o, const uint8_t* cells, int n) {
     while (n > 0 && (cells[(n - 1) * 2] == ' ' || cells[(n - 1) * 2] == 0)) --n;
     int i = 0;
     while (i < n && cells[i * 2] == ' ') ++i;
-    for (; i < n; ++i) o += Cp437ToUtf8(cells[i * 2], o);
+    for (; i < n; ++i) o += TermPlainGlyph(cells[i * 2], o);
     return o;
 }
 
-// Which page waited, read from the screen: a framed page by its status line
-// (row 0) and its message line (row 21, inside the frame), the welcome
-// screen by its bottom line. The terminal is given back first.
+// A page by its name on the screen: a framed page by its status line (row
+// 0), the welcome screen by its bottom line.
+static char* PutPageName(char* o, const uint8_t* s) {
+    enum { StatusWidth = 68 };
+    return s[2 * ScreenColumns * 2] == 0xDA ? PutCells(o, s, StatusWidth)
+                                            : PutCells(o, s + (ScreenRows - 1) * ScreenColumns * 2, ScreenColumns);
+}
+
+const char* TerminalPageName() {
+    static char name[3 * ScreenColumns + 1];
+    *PutPageName(name, VideoShown()) = 0;
+    return name;
+}
+
+// Which page waited, read from the screen, and what its message line (row
+// 21, inside the frame) says. The terminal is given back first.
 void TerminalOutOfKeys() {
-    enum { StatusWidth = 68, MessageRow = 21 };
+    enum { MessageRow = 21 };
     char line[128 + 2 * ScreenColumns * 3];
     const uint8_t* s = VideoShown();
     bool framed = s[2 * ScreenColumns * 2] == 0xDA;
     char* o = TermPut(line, "Installation stopped: no more keys in the input.");
     char* text = TermPut(o, " Waiting on the page [");
-    char* end = framed ? PutCells(text, s, StatusWidth)
-                       : PutCells(text, s + (ScreenRows - 1) * ScreenColumns * 2, ScreenColumns);
+    char* end = PutPageName(text, s);
     if (end != text) {
         o = TermPut(end, "]");
         text = TermPut(o, ", which says [");

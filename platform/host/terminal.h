@@ -17,6 +17,7 @@ void TerminalFlush();         // bring the terminal up to date
 void TerminalRaw();           // keys are being read from the terminal
 bool TerminalKeysHeld();      // the page does not fit the window: typed keys wait
 void TerminalShot();          // the screen into $VANTRELL_SCREENS, unless unchanged
+const char* TerminalPageName();   // the page on the screen, by its status line
 void TerminalOutOfKeys();      // the terminal given back, the page that waited named on stderr
 void TerminalUnderNotice(const Text& line);   // a line under the notice, which hides the page
 

@@ -17,14 +17,23 @@ void TermEchoAdd(const char* p, size_t n) {
     Term.echoLen += n;
 }
 
-// Pages without a terminal: console lines as plain lines, anything else dropped.
+// Pages without a terminal, or on the alternate screen: console lines as
+// plain lines (kept for the terminal's own screen), anything else dropped.
 static void PageLineEcho(uint8_t ch) {
     if (ch == 13) {
         Term.echoCR = true;
         return;
     }
     if (ch == 10) {
-        if (!Term.droppingLine) {
+        if (Term.droppingLine || !Term.echoLen) {
+            // An empty console line is no line of the run's own.
+        } else if (Term.claimed && Term.altScreen) {
+            if (Term.keptLen + Term.echoLen + 2 <= sizeof Term.kept) {
+                memcpy(Term.kept + Term.keptLen, Term.echo, Term.echoLen);
+                memcpy(Term.kept + Term.keptLen + Term.echoLen, "\r\n", 2);
+                Term.keptLen += Term.echoLen + 2;
+            }
+        } else {
             TermEchoAdd("\n", 1);
             TermEchoFlush();
         }
@@ -38,7 +47,7 @@ static void PageLineEcho(uint8_t ch) {
     }
     if (ch == 7 || ch == 8 || Term.droppingLine) return;
     char glyph[3];
-    size_t n = Cp437ToUtf8(ch, glyph);
+    size_t n = TermPlainGlyph(ch, glyph);
     if (Term.echoLen + n + 1 > sizeof Term.echo) {
         Term.droppingLine = true;
         Term.echoLen = 0;
@@ -48,7 +57,7 @@ static void PageLineEcho(uint8_t ch) {
 }
 
 void BiosConsoleEcho(uint8_t ch) {
-    if (Term.claimed && !Term.shownApart) return;   // the screen memory shows it
+    if (Term.claimed && !Term.shownApart && !Term.altScreen) return;   // the screen memory shows it
     if (Term.pagesDrawn) {
         PageLineEcho(ch);
         return;
@@ -70,5 +79,5 @@ void BiosConsoleEcho(uint8_t ch) {
     case 7: if (Term.outTty) TermEchoAdd("\a", 1); return;
     case 8: TermEchoAdd("\b", 1); return;
     }
-    TermEchoAdd(glyph, Cp437ToUtf8(ch, glyph));
+    TermEchoAdd(glyph, TermPlainGlyph(ch, glyph));
 }

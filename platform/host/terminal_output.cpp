@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/host/cp437.h"
 #include "platform/host/terminal_state.h"
 
 TerminalState Term;
@@ -32,4 +33,10 @@ char* TermHex(char* o, uint8_t v) {
     *o++ = digits[v >> 4];
     *o++ = digits[v & 15];
     return o;
+}
+
+uint8_t TermPlainGlyph(uint8_t ch, char* out) {
+    if (Term.shown.charset == CharsetUtf8) return Cp437ToUtf8(ch, out);
+    *out = static_cast<char>(Cp437SevenBit(ch, false));
+    return 1;
 }

@@ -46,17 +46,30 @@ void TermForget() {
     TermMeasure();
 }
 
+void TermEnter() {
+    if (Term.entered) return;
+    Term.entered = 1;
+    if (Term.altScreen) TermWriteAll(Term.showFd, "\x1b[?1036s\x1b[?1036h\x1b[?1049h", 24);
+    else TermWriteAll(Term.showFd, "\x1b[?1036s\x1b[?1036h", 16);
+}
+
 // Everything again: the notice when the window is too small, else the page.
 void TermRepaint() {
+    TermEnter();
     TermForget();
     if (!Term.tooSmall) Paint(TermClearScreen);
 }
 
-// Hands the terminal back with the cursor at the DOS cursor, or on a line of
-// its own below the page.
+// Hands the terminal back: its own screen and cursor from the alternate
+// screen, else the cursor at the DOS cursor with the rest of the screen in
+// the terminal's own colours, or on a line of its own below the page.
 void TermLeaveScreen(bool belowPage) {
     char* o = TermPut(Term.frame, "\x1b[0m\x1b[0 q\x1b[?25h");
-    if (Term.tooSmall) {
+    if (Term.entered) o = TermPut(o, Term.altScreen ? "\x1b[?1036r\x1b[?1049l" : "\x1b[?1036r");
+    Term.entered = 0;
+    if (Term.altScreen) {
+        // The terminal's own screen is back, its cursor where it was.
+    } else if (Term.tooSmall) {
         // The notice ends with a line end: the shell goes on below it.
     } else if (belowPage) {
         o = TermPut(o, "\x1b[25;1H\r\n");
@@ -65,12 +78,13 @@ void TermLeaveScreen(bool belowPage) {
         bool visible;
         VideoCursor(row, column, visible);
         o = PutCursorMove(o, row, column);
+        o = TermPut(o, "\x1b[J");   // what the shell writes below comes in its own colours
     }
     TermWriteAll(Term.showFd, Term.frame, static_cast<size_t>(o - Term.frame));
 }
 
 void TerminalFlush() {
-    if (!Term.claimed || Term.suspended || Term.shownApart) TermEchoFlush();
+    if (!Term.claimed || Term.shownApart || (Term.suspended && !Term.altScreen)) TermEchoFlush();
     if (!Term.claimed || Term.suspended) return;
     if (Term.resized) TermRepaint();
     else if (!Term.tooSmall) Paint(Term.clearOwed ? TermClearScreen : "");

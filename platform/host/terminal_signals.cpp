@@ -7,13 +7,22 @@
 #include <unistd.h>
 
 #include "platform/host/files.h"
+#include "platform/host/say.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_state.h"
 
 // Fixed bytes, so the handler needs no formatting: stop any sequence (CAN),
-// plain rendition, the terminal's own cursor shape, cursor shown, a fresh
-// line below the page.
-static const char SignalRestore[] = "\x18\x1b[0m\x1b[0 q\x1b[?25h\x1b[25;1H\r\n";
+// plain rendition, the terminal's own cursor shape, cursor shown, xterm's
+// meta key mode put back (XTRESTORE), a fresh line below the page; on the
+// alternate screen the terminal's own screen and cursor instead.
+static const char SignalRestore[] = "\x18\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036r\x1b[25;1H\r\n";
+static const char SignalRestoreAlt[] = "\x18\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036r\x1b[?1049l";
+
+static void WriteRestore() {
+    if (Term.altScreen) write(Term.showFd, SignalRestoreAlt, sizeof SignalRestoreAlt - 1);
+    else write(Term.showFd, SignalRestore, sizeof SignalRestore - 1);
+    Term.entered = 0;
+}
 
 static void OnWinch(int) { Term.resized = 1; }
 
@@ -26,7 +35,7 @@ static struct sigaction StopAction;
 // fatal signal the main code never resumes, so the shot may reuse the frame
 // buffer.
 static void OnFatalSignal(int sig) {
-    if (Term.claimed) write(Term.showFd, SignalRestore, sizeof SignalRestore - 1);
+    if (Term.claimed) WriteRestore();
     if (Term.rawOn) {
         tcsetattr(Term.modesFd, TCSANOW, &Term.savedModes);
         ioctl(Term.modesFd, TCFLSH, TCIFLUSH);   // typed keys must not reach the shell
@@ -37,7 +46,7 @@ static void OnFatalSignal(int sig) {
     const char* name = HostOpenOutputName();
     if (name && *name) {
         write(2, " ", 1);
-        write(2, name, strlen(name));
+        HostSayValueZ(name);   // write() alone: safe here
         write(2, incomplete, sizeof incomplete - 1);
     }
     write(2, "\n", 1);
@@ -58,7 +67,7 @@ static void OnContinue(int) {
 // colours, cursor), then the default action stops the process right here.
 static void OnStop(int sig) {
     int savedErrno = errno;
-    if (Term.holding) write(Term.showFd, SignalRestore, sizeof SignalRestore - 1);
+    if (Term.holding) WriteRestore();
     if (Term.rawOn) tcsetattr(Term.modesFd, TCSANOW, &Term.savedModes);
     raise(sig);
     // Continued, or never stopped (an orphaned process group ignores the stop).

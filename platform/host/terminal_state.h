@@ -34,6 +34,17 @@ struct TerminalState {
     bool shownMono;
     const char* shownShape;   // the cursor shape sent last
     long lastFrameMs;
+    uint8_t kind;           // what TERM can do (termkind.h)
+    // While the installer holds the terminal, Alt+digit comes as Esc and the
+    // digit in xterm too (metaSendsEscape, its old value kept by XTSAVE), and
+    // the pages go on the alternate screen where the type has one, unless
+    // VANTRELL_KEEP_PAGE=1 asks for DOS's way: the last page stays.
+    bool altScreen;
+    volatile sig_atomic_t entered;   // those modes are set
+    // On the alternate screen: the console lines since the first page, for
+    // the terminal's own screen once it comes back.
+    char kept[1024];
+    size_t keptLen;
     Presenter shown;
     char frame[FrameMax];
     char echo[512];
@@ -52,6 +63,7 @@ extern TerminalState Term;
 void TermWriteAll(int fd, const char* p, size_t n);
 char* TermPut(char* o, const char* z);
 char* TermHex(char* o, uint8_t v);
+uint8_t TermPlainGlyph(uint8_t ch, char* out);   // UTF-8, or its ASCII look outside a UTF-8 locale
 // terminal_modes.cpp
 void TermSetRaw(bool on);
 // terminal_echo.cpp: console text as plain lines
@@ -61,6 +73,7 @@ void TermEchoAdd(const char* p, size_t n);
 void TermMeasure();
 // terminal_paint.cpp
 void TermForget();
+void TermEnter();            // the modes the installer holds the terminal in
 void TermRepaint();
 void TermLeaveScreen(bool belowPage);
 void TermPaced();            // the screen memory changed (VideoChanged)

@@ -33,7 +33,8 @@ TEST_F(InstallDirPage, TheTypedDirectoryIsTidiedAndEntered) {
         {"C:\\VT\\\\", "C:\\VT\\", "C:\\VT", true},   // only one backslash goes
         {"c:\\vt_ _", "C:\\VT", "C:\\VT", false},
         {"c:\\my_vt_", "C:\\MY_VT", "C:\\MY_VT", false},
-        {"C:\\", "C:", "C:\\START", false},           // drive C with its own current directory
+        {"C:\\", "C:\\", "C:\\", false},            // the root of C, not its current directory
+        {"c:\\ _", "C:\\", "C:\\", false},
         {"", "", "D:\\", false},                      // stays where it is
     };
     for (const Case& c : cases) {

@@ -58,26 +58,35 @@ TEST_F(Upgrade, WithoutComspecNothingRunsAndThePageStillEnds) {
     EXPECT_EQ(Chars(14, 12, 57), "0%           25%           50%           75%         100%");
 }
 
-// The earlier archive is out of PKZIP's way while it runs; whether it comes
-// back depends on whether a new one was made.
+// The earlier archive is out of PKZIP's way while it runs; it comes back
+// unless PKZIP made a whole new one: exit code 0 and an archive that ends in
+// the end record of its central directory. A read-only one is left alone.
 TEST_F(Upgrade, TheEarlierBackupStaysUnlessANewOneIsMade) {
+    const std::string whole = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    const std::string makeWhole = "{ printf 'PK\\005\\006'; head -c 18 /dev/zero; } > OLD-CFG.ZIP";
     struct Case {
         const char* what;
-        const char* pkzip;       // what the shell does for PKZIP
+        std::string pkzip;       // what the shell does for PKZIP
         const char* stale;       // an OLD-CFG.$$$ left by a run that stopped
         bool earlier;
-        const char* after;
+        std::string after;
+        bool readOnly;
     } cases[] = {
-        {"no new archive", "", nullptr, true, "from the last upgrade"},
-        {"a new archive", "echo new > OLD-CFG.ZIP", nullptr, true, "new\n"},
-        {"a new archive, none before", "echo new > OLD-CFG.ZIP", nullptr, false, "new\n"},
-        {"a run stopped while PKZIP ran", "", "set aside before", false, "set aside before"},
-        {"a stale one beside an archive", "", "older", true, "from the last upgrade"},
+        {"no new archive", "", nullptr, true, "from the last upgrade", false},
+        {"a new archive", makeWhole, nullptr, true, whole, false},
+        {"a new archive, none before", makeWhole, nullptr, false, whole, false},
+        {"a run stopped while PKZIP ran", "", "set aside before", false, "set aside before", false},
+        {"a stale one beside an archive", "", "older", true, "from the last upgrade", false},
+        {"PKZIP failed after a whole archive", makeWhole + "; exit 1", nullptr, true, "from the last upgrade", false},
+        {"PKZIP left half an archive", "echo half > OLD-CFG.ZIP", nullptr, true, "from the last upgrade", false},
+        {"half an archive, none before", "echo half > OLD-CFG.ZIP", nullptr, false, "<missing>", false},
+        {"a read-only earlier backup", makeWhole, nullptr, true, "from the last upgrade", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (Exists("VT/OLD-CFG.ZIP")) ASSERT_EQ(unlink(Host("VT/OLD-CFG.ZIP").c_str()), 0);
         if (c.earlier) Write("VT/OLD-CFG.ZIP", "from the last upgrade");
+        if (c.readOnly) ASSERT_EQ(chmod(Host("VT/OLD-CFG.ZIP").c_str(), 0444), 0);
         if (c.stale) Write("VT/OLD-CFG.$$$", c.stale);
         Write("shell.sh", std::string("#!/bin/sh\n"
                                       "case \"$2\" in PKZIP) [ -e OLD-CFG.ZIP ] && echo held >> ../shell.log; ") +
@@ -89,6 +98,7 @@ TEST_F(Upgrade, TheEarlierBackupStaysUnlessANewOneIsMade) {
         EXPECT_EQ(Read("shell.log"), "<missing>") << "PKZIP saw an earlier archive";
         EXPECT_EQ(Read("VT/OLD-CFG.ZIP"), c.after);
         EXPECT_FALSE(Exists("VT/OLD-CFG.$$$"));
+        if (c.readOnly) chmod(Host("VT/OLD-CFG.ZIP").c_str(), 0644);
     }
 }
 

@@ -22,6 +22,11 @@ TEST_F(State, LoadState) {
         {"Ctrl-Z first", true, "\x1a" "D:\\REL\r\nC:\\VT\r\n", "C:\\START", ""},
         {"Ctrl-Z ends line 1", true, "D:\\REL\x1a\r\nC:\\VT\r\n", "D:\\REL", ""},
         {"line over 255", true, longLine + "\r\nC:\\VT\r\n", longLine.substr(0, 255), "C:\\VT"},
+        // No line end within 510 bytes: no text line, and the file is not read further.
+        {"no line end in sight", true, std::string(5000, 'L') + "\r\nC:\\VT\r\n", longLine.substr(0, 255), ""},
+        // A NUL is kept as read: it is refused where the line becomes a name.
+        {"NUL in line 2", true, std::string("C:\\DOWNLOAD\r\nC:\\LETTER.DOC\0\r\n", 28), "C:\\DOWNLOAD",
+         std::string("C:\\LETTER.DOC\0", 14)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

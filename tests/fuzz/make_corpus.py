@@ -13,7 +13,12 @@ import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import cli  # noqa: E402
+
+_cli = cli.parser(__doc__, "make_corpus.py")
+_cli.add_argument("build", metavar="BUILD_DIR", nargs="?", default="build")
+BUILD = os.path.abspath(_cli.parse_args().build)
 
 DIRECTORY_OFFSET, DIRECTORY_SIZE, HEAD_LENGTH = 46000, 382, 46382
 DIRECTORY_KEY_DISTANCE, ENTRY_KEY_STRIDE = 40009, 997

@@ -8,8 +8,8 @@
 # BUILD_DIR/fuzz/artifacts/. Exit 0 when every target ran clean, 1 on a
 # finding, 77 when no clang with libFuzzer is installed.
 set -eu
-
-[ $# -ge 1 ] || { echo "usage: tests/fuzz/run.sh BUILD_DIR [SECONDS]" >&2; exit 2; }
+. "$(dirname "$0")/../../tools/cli.sh"
+cli_args 1 2 -- "$@"
 build=$(mkdir -p "$1" && cd "$1" && pwd)
 seconds=${2:-10}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -8,16 +8,19 @@
 namespace {
 
 // Line k (0-based) of the bytes: lines end at CR, a LF right after it is
-// skipped, Ctrl-Z ends the file, a line keeps its first 255 characters.
+// skipped, Ctrl-Z ends the file, a line keeps its first 255 characters, and
+// one that finds no CR within 510 bytes is the last.
 bool LineOf(const uint8_t* data, size_t size, int k, std::string& out) {
     size_t i = 0;
     for (int n = 0;; ++n) {
         if (i >= size || data[i] == 26) return false;
         std::string line;
-        while (i < size && data[i] != 13 && data[i] != 26) {
+        const size_t start = i;
+        while (i < size && i - start < 510 && data[i] != 13 && data[i] != 26) {
             if (line.size() < 255) line += static_cast<char>(data[i]);
             ++i;
         }
+        if (i - start == 510) size = i;   // nothing after it is read
         if (i < size && data[i] == 13) {
             ++i;
             if (i < size && data[i] == 10) ++i;

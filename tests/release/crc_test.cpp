@@ -23,6 +23,7 @@ TEST(Crc, PublishedCheckValues) {
 }
 
 TEST(Crc, TableIsTheBitwiseRemainder) {
+    MakeCrcTable();
     for (int i = 0; i < 256; ++i) {
         uint16_t c = static_cast<uint16_t>(i << 8);
         for (int b = 0; b < 8; ++b) c = static_cast<uint16_t>(c & 0x8000 ? (c << 1) ^ 0x1021 : c << 1);

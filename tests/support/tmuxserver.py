@@ -6,7 +6,8 @@ import uuid
 
 # What the installer reads from its environment to choose a look or dump screens;
 # a test sets these itself when it wants them.
-INSTALLER_SWITCHES = ("NO_COLOR", "VANTRELL_MONO", "VANTRELL_SCREEN", "VANTRELL_SCREENS", "TMUX")
+INSTALLER_SWITCHES = ("NO_COLOR", "VANTRELL_MONO", "VANTRELL_SCREEN", "VANTRELL_SCREENS", "TMUX",
+                      "VANTRELL_KEEP_PAGE")
 
 
 class TmuxServer:
@@ -16,7 +17,9 @@ class TmuxServer:
         self.socket = "vt-%s-%d-%s" % (name, os.getpid(), uuid.uuid4().hex[:12])
         self.cwd = cwd
         self.env = {k: v for k, v in os.environ.items() if k not in INSTALLER_SWITCHES}
-        self.env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        # The pages are checked on the screen they stay on after exit: DOS's
+        # way, a setting; the alternate screen (the default) has tests of its own.
+        self.env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "VANTRELL_KEEP_PAGE": "1"})
         self.env.update(env)
         self.server = ""
         test.addCleanup(self.close)

@@ -10,7 +10,7 @@ import unittest
 
 from toolslib import NAMES, read, run, scratch, tool, write
 
-VTPACK, VTSTAMP, VTSAMPLE, VTCMD = tool("vtpack"), tool("vtstamp"), tool("vtsample"), tool("vtcmd")
+VTPACK, VTSTAMP, VTSAMPLE = tool("vtpack"), tool("vtstamp"), tool("vtsample")
 
 
 def snapshot(path):
@@ -168,21 +168,6 @@ class Signals(Fixture):
                 self.assertEqual(p.returncode, -sig)
                 self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".")], [])
                 self.assertFalse(os.path.exists(out))
-
-
-class Help(unittest.TestCase):
-    def test_help_on_standard_output_and_misuse_on_standard_error(self):
-        here = scratch(self, "help-")
-        for program in (VTPACK, VTSTAMP, VTSAMPLE, VTCMD):
-            name = os.path.basename(program)
-            with self.subTest(name):
-                r = run(program, "--help", cwd=here)
-                self.assertEqual((r.returncode, r.stderr), (0, ""))
-                self.assertTrue(r.stdout.startswith("usage: " + name), r.stdout)
-                wrong = run(program, "--no-such-option", "x", "y", cwd=here)
-                self.assertEqual((wrong.returncode, wrong.stdout), (2, ""))
-                self.assertIn("usage: " + name, wrong.stderr)
-        self.assertEqual(os.listdir(here), [])
 
 
 if __name__ == "__main__":

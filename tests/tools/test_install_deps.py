@@ -16,17 +16,19 @@ def listed(name):
 
 
 class InstallDeps(unittest.TestCase):
-    def machine(self, uid, clang=None, candidate=None, installed=()):
-        """A PATH with only the tools the script uses, and a fake dpkg, apt-cache and apt-get."""
+    def machine(self, uid, clang=None, candidate=None, installed=(), provides=""):
+        """A PATH with only the tools the script uses, and a fake dpkg, dpkg-query
+        (PROVIDES: one installed package's Provides field), apt-cache and apt-get."""
         bin_ = scratch(self, "deps-")
         self.log = os.path.join(bin_, "apt-get.log")
-        for tool in ("sed", "head", "dirname"):
+        for tool in ("sed", "head", "dirname", "tr", "grep"):
             os.symlink(shutil.which(tool), os.path.join(bin_, tool))
         fakes = {
             "id": "echo %d" % uid,
             "dpkg": 'case " %s " in *" $2 "*) exit 0;; esac; exit 1' % " ".join(installed),
             "apt-cache": "echo clang; echo '  Depends: clang-%s'" % candidate if candidate else "exit 100",
             "apt-get": 'echo "$@" >> %s' % self.log,
+            "dpkg-query": "echo ''; echo '%s'" % provides,
         }
         if clang:
             fakes["clang"] = "echo 'Debian clang version %s.0.6'; echo 'Target: x86_64'" % clang
@@ -47,7 +49,7 @@ class InstallDeps(unittest.TestCase):
     def test_each_task_asks_for_its_own_lists(self):
         demo = listed("demo-packages.txt")
         every = (demo + listed("test-packages.txt") + listed(os.path.join("dos", "ci-packages.txt"))
-                 + ["clang", "libclang-rt-16-dev"])
+                 + ["clang", "libclang-rt-16-dev"] + listed("web-packages.txt"))
         for task, wanted in ((["demo"], demo), (["test"], every), ([], every)):
             with self.subTest(task=task):
                 r = self.run_script(self.machine(1000, clang="16"), *task)
@@ -72,6 +74,23 @@ class InstallDeps(unittest.TestCase):
         r = self.run_script(self.machine(0, installed=demo), "demo")
         self.assertEqual((r.returncode, r.stderr), (0, ""))
         self.assertFalse(os.path.exists(self.log))
+
+    def test_a_name_an_installed_package_provides_is_not_installed(self):
+        # nodejs from another vendor carries npm; Debian's npm would replace it.
+        every = (listed("demo-packages.txt") + listed("test-packages.txt")
+                 + listed(os.path.join("dos", "ci-packages.txt")) + listed("web-packages.txt")
+                 + ["clang", "libclang-rt-16-dev"])
+        others = [p for p in every if p != "npm"]
+        for provides, missing in (("nodejs-dev, npm, nodejs-legacy (= 1.0)", None),
+                                  ("npm-extra, nodejs-dev", "npm")):
+            with self.subTest(provides=provides):
+                r = self.run_script(self.machine(1000, clang="16", installed=others,
+                                                 provides=provides), "test")
+                if missing:
+                    self.assertEqual(r.returncode, 1)
+                    self.assertIn("missing packages: %s\n" % missing, r.stderr)
+                else:
+                    self.assertEqual((r.returncode, r.stderr), (0, ""))
 
     def test_no_clang_version_to_be_had_is_said(self):
         r = self.run_script(self.machine(0), "test")

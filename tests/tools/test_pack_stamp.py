@@ -206,6 +206,28 @@ class Stamp(unittest.TestCase):
         r = run("unzip", "-tq", self.zip)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
+    def test_an_archive_that_fails_its_own_crc_is_not_stamped(self):
+        good = read(self.zip)
+        readme = good.find(b"a small text")       # READ.ME's stored data
+        directory = good.rfind(b"PK\5\6") + 16   # the central directory's offset
+        cases = [("a member's data", readme + 3, "member READ.ME fails its CRC-32"),
+                 ("a member's recorded CRC", good.rfind(b"PK\1\2") + 16, "member READ.ME fails its CRC-32"),
+                 ("the central directory's offset", directory, "its central directory is damaged")]
+        for what, at, message in cases:
+            with self.subTest(what):
+                damaged = bytearray(good)
+                damaged[at] ^= 0x20
+                with open(self.zip, "wb") as f:
+                    f.write(damaged)
+                r = run(VTSTAMP, "stamp", self.zip)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(message, r.stderr)
+                self.assertEqual(read(self.zip), bytes(damaged))
+                self.assertEqual(sorted(os.listdir(self.dir)), ["RANDOM.BIN", "READ.ME", "VE170DO.ZIP"])
+                r = run(VTSTAMP, "stamp", "--force", self.zip)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.verify().returncode, 0)
+
     def test_restamping_replaces_an_old_comment(self):
         r = run("zip", "-q", "-z", self.zip, input="an old comment\nof two lines\n")
         self.assertEqual(r.returncode, 0)

@@ -119,8 +119,36 @@ class Interpreter(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout), (0, "from elf\n"), r.stderr)
         self.assertEqual(os.listdir(self.tmp), [])   # the executable copy is gone
 
+    def test_programs_through_links_out_of_the_drive_are_not_run(self):
+        out = scratch(self, "outside-")
+        marker = os.path.join(out, "ran")
+        script(os.path.join(out, "EVIL.COM"), "touch %s" % marker)
+        os.symlink(os.path.join(out, "EVIL.COM"), os.path.join(self.here, "EVIL.COM"))
+        os.symlink(out, os.path.join(self.c, "OUT"))
+        cases = [("/c evil", None), ("/c C:\\OUT\\EVIL", None), ("/c evil", "C:\\OUT"),
+                 ("/c ..\\OUT\\EVIL.COM", None)]
+        for line, path in cases:
+            with self.subTest(line=line, path=path):
+                r = self.cmd(line, path=path)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("Bad command or file name", r.stderr)
+                self.assertFalse(os.path.exists(marker))
+        # Inside the drive a link is followed as the installer follows it.
+        script(os.path.join(self.util, "GOOD.COM"), "echo good")
+        os.symlink(os.path.join(self.util, "GOOD.COM"), os.path.join(self.here, "GOOD.COM"))
+        self.assertEqual(self.cmd("/c good").stdout, "good\n")
+
+    def test_values_on_standard_error_are_escaped(self):
+        for name in ("\x1b]52;c;aGk=\x07", "\x1b[2J", "X" * 4000):
+            with self.subTest(name=name[:8]):
+                r = run(VTCMD, "/c", "PKZIP", name, cwd=self.here, env=self.env)   # "cannot write NAME"
+                self.assertEqual(r.returncode, 1)
+                self.assertNotRegex(r.stderr, "[\x00-\x09\x0b-\x1f\x7f]")
+                shown = "".join("\\x%02X" % ord(c) if ord(c) < 32 else c for c in name)
+                self.assertIn(shown, r.stderr)
+
     def test_nothing_to_run(self):
-        for line in ("", "/c", "/C   "):
+        for line in ("/c", "/C   "):
             with self.subTest(line=line):
                 r = self.cmd(line)
                 self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))

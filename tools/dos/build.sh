@@ -11,11 +11,8 @@
 #   test/PKZIP.EXE, PROBE.EXE  test doubles and the platform probe
 #   test/OLDCPU.EXE            the installer with its processor check made to fail
 set -euo pipefail
-
-if [ $# -ne 1 ]; then
-    echo "usage: $0 BUILD_DIR" >&2
-    exit 2
-fi
+. "$(dirname "$0")/../cli.sh"
+cli_args 1 1 -- "$@"
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "$1" && pwd)
 OUT=$BUILD/dos

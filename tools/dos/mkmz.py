@@ -9,9 +9,13 @@ finds its data group from CS. The file is padded to whole 512-byte pages
 installer) the release head's far segment, and maxalloc = minalloc leaves the rest of memory to
 child programs. Prints the memory the program claims, PSP included.
 """
+import os
 import struct
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import cli  # noqa: E402
 
 HEAD_BYTES = 46382
 HEADER = 32
@@ -28,15 +32,13 @@ def symbols(elf):
 
 
 def main(argv):
-    args = argv[1:]
-    limit = None
-    if "--limit" in args:
-        i = args.index("--limit")
-        limit = int(args[i + 1])
-        del args[i:i + 2]
-    if len(args) != 3:
-        sys.exit(__doc__)
-    elf, flat, out = args
+    p = cli.parser(__doc__, "mkmz.py")
+    p.add_argument("elf", metavar="ELF")
+    p.add_argument("flat", metavar="FLAT")
+    p.add_argument("out", metavar="OUT")
+    p.add_argument("--limit", metavar="N", type=int)
+    args = p.parse_args(argv[1:])
+    elf, flat, out, limit = args.elf, args.flat, args.out, args.limit
     sym = symbols(elf)
     body = open(flat, "rb").read()
     code_paras = sym["_code_paras"]

@@ -92,8 +92,8 @@ TEST_F(Location, RootOfADriveSearchesThatRoot) {
     ASSERT_EQ(integrityCalls.size(), 1u);
     EXPECT_EQ(integrityCalls[0].name, "VE170DO.ZIP");
     EXPECT_EQ(integrityCalls[0].size, 1234);
-    EXPECT_EQ(integrityCalls[0].releaseDir, "C:");
-    EXPECT_EQ(S(ReleaseDir), "C:");
+    EXPECT_EQ(integrityCalls[0].releaseDir, "C:\\");
+    EXPECT_EQ(S(ReleaseDir), "C:\\");
     EXPECT_EQ(Row(17), "");   // the page is cleared on the way out
 }
 
@@ -127,7 +127,7 @@ TEST_F(Location, KeysTypedAheadReachTheField) {
     TypeAhead("c:\\");
     EXPECT_EQ(RunToExit([] { LocateRelease(); }), -1);
     ASSERT_EQ(integrityCalls.size(), 1u);
-    EXPECT_EQ(integrityCalls[0].releaseDir, "C:");
+    EXPECT_EQ(integrityCalls[0].releaseDir, "C:\\");
 }
 
 TEST_F(Location, EscSkipsTheTestWhetherOrNotTheArchiveIsThere) {

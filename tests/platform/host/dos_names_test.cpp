@@ -2,6 +2,7 @@
 // program's own path.
 #include "tests/platform/host/dos_fixture.h"
 
+#include <dirent.h>
 #include <limits.h>
 
 #include "platform/host/drives.h"
@@ -310,4 +311,68 @@ TEST_F(Names, ExistingHostNamesAreNotJudged) {
     EXPECT_EQ(DosRename(T("\\OLD;1"), T("\\OLD.1")), 0);
     EXPECT_EQ(Read("OLD.1"), "old");
     EXPECT_EQ(DosMkDir(T("\\X[1]")), -DosErrAccessDenied);   // there already
+}
+
+// A name DOS would cut short at a NUL, or refuse for another control byte,
+// or cut at 254 characters, is refused whole by every service, so nothing
+// happens to the file its first part names.
+TEST_F(Names, NamesThatWouldBeCutAreRefused) {
+    MakeFile("LETTER.DOC", "keep");
+    MakeDir("VT");
+    const std::string nul("LETTER.DOC\0", 11), probe("LETTER.DOC\0\\TE$T.$$$", 20);
+    const std::string names[] = {nul, probe, "LETTER\x01.DOC", "LETTER.DOC\x1b", std::string(255, 'L'),
+                                 "VT\\" + std::string(252, 'x')};
+    for (const std::string& n : names) {
+        SCOPED_TRACE(testing::PrintToString(n.substr(0, 24)));
+        Text t = TextOfBytes(reinterpret_cast<const uint8_t*>(n.data()), static_cast<uint16_t>(n.size()));
+        ASSERT_EQ(t.len, n.size());
+        EXPECT_EQ(DosCreate(t), -DosErrPathNotFound);
+        EXPECT_EQ(DosOpen(t), -DosErrPathNotFound);
+        EXPECT_EQ(DosOpenRead(t), -DosErrPathNotFound);
+        EXPECT_EQ(DosDelete(t), -DosErrPathNotFound);
+        EXPECT_EQ(DosSetAttr(t, AttrReadOnly), -DosErrPathNotFound);
+        EXPECT_EQ(DosRename(t, T("NEW.DOC")), -DosErrPathNotFound);
+        EXPECT_EQ(DosRename(T("LETTER.DOC"), t), -DosErrPathNotFound);
+        EXPECT_EQ(DosMkDir(t), -DosErrPathNotFound);
+        EXPECT_EQ(DosChDir(t), -DosErrPathNotFound);
+        SearchRec rec;
+        EXPECT_FALSE(DosFindFirst(t, AttrArchive, rec));
+        EXPECT_EQ(DosExec(t, T("/c X")), -1);
+    }
+    EXPECT_EQ(Read("LETTER.DOC"), "keep");
+    struct stat st;
+    ASSERT_EQ(stat(Path("LETTER.DOC").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_FALSE(Exists("NEW.DOC"));
+    Text dir;
+    DosCurrentDir(dir);
+    EXPECT_EQ(Str(dir), "C:\\");
+}
+
+// The current directory is held: swapped for a link to a folder outside the
+// drive (as a child might do), names in it still reach the folder it was.
+TEST_F(Names, TheCurrentDirectoryIsHeldWhateverItsNameLeadsToLater) {
+    char folder[] = BINARY_DIR "/outside-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string out = folder;
+    MakeDir("VT");
+    ASSERT_EQ(DosChDir(T("C:\\VT")), 0);
+    ASSERT_EQ(rename(Path("VT").c_str(), Path("VT.REAL").c_str()), 0);
+    ASSERT_EQ(symlink(out.c_str(), Path("VT").c_str()), 0);
+    int16_t h = DosCreate(T("NEW.TXT"));
+    ASSERT_GE(h, 5);
+    DosClose(h);
+    EXPECT_TRUE(Exists("VT.REAL/NEW.TXT"));
+    EXPECT_EQ(DosMkDir(T("SUB")), 0);
+    EXPECT_TRUE(Exists("VT.REAL/SUB"));
+    EXPECT_EQ(Find("*.*", AttrDirectory), (std::vector<std::string>{"NEW.TXT", "SUB"}));
+    // By its name from the root, the folder is now the link, and is refused.
+    EXPECT_EQ(DosCreate(T("C:\\VT\\OTHER.TXT")), -DosErrPathNotFound);
+    DIR* d = opendir(out.c_str());
+    ASSERT_NE(d, nullptr);
+    int entries = 0;
+    while (readdir(d)) ++entries;
+    closedir(d);
+    EXPECT_EQ(entries, 2);   // . and .. only
+    rmdir(out.c_str());
 }

@@ -12,12 +12,14 @@ namespace {
 // and the terminal's rendition is whatever `style` says.
 struct Terminal {
     std::vector<uint8_t> screen = std::vector<uint8_t>(ScreenBytes);
-    Presenter p;
+    Presenter p{};
     bool mono = false;
     uint8_t row = 0, column = 0;
     bool cursorOn = false;
 
-    explicit Terminal(uint8_t attr = 7, bool monochrome = false) : mono(monochrome) {
+    explicit Terminal(uint8_t attr = 7, bool monochrome = false, Charset charset = CharsetUtf8)
+        : mono(monochrome) {
+        p.charset = charset;
         for (int i = 0; i < ScreenBytes; i += 2) screen[i] = ' ', screen[i + 1] = attr;
         PresenterForget(p);
         Frame();
@@ -280,6 +282,33 @@ TEST(Presenter, GlyphsAndCursor) {
     EXPECT_EQ(t.Frame(), "\x1b[25H");
     t.cursorOn = false;
     EXPECT_EQ(t.Frame(), "\x1b[?25l");
+}
+
+// Outside a UTF-8 locale every byte is 7-bit: lines and corners through the
+// DEC set where the terminal has it (switched only where a glyph needs it),
+// plain ASCII where not; a step over a letter never sends it in the DEC set.
+TEST(Presenter, SevenBitCharsets) {
+    const struct {
+        Charset charset;
+        const char* page;
+        const char* gap;
+    } cases[] = {
+        {CharsetDec, "\x1b[3H\x1b(0lqk\x1b(Bab\x1b(0a#x", "\x1b[6H\x1b(Babc\x1b[6H\x1b(0q\x1b[Cq"},
+        {CharsetAscii, "\x1b[3H+-+ab##|", "\x1b[6Habc\x1b[6H-b-"},
+    };
+    for (const auto& c : cases) {
+        Terminal t(7, false, c.charset);
+        t.Put(2, 0, "\xda\xc4\xbf" "ab\xb1\xdb\xb3", 0x07);
+        std::string page = t.Frame();
+        EXPECT_EQ(page, c.page) << int(c.charset);
+        t.Put(5, 0, "abc", 0x07);
+        std::string gap = t.Frame();
+        t.Put(5, 0, "\xc4", 0x07);
+        t.Put(5, 2, "\xc4", 0x07);
+        gap += t.Frame();
+        EXPECT_EQ(gap, c.gap) << int(c.charset);
+        for (unsigned char ch : page + gap) EXPECT_LT(ch, 0x80);
+    }
 }
 
 }  // namespace

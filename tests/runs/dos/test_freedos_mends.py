@@ -7,7 +7,10 @@ among the refusals):
   back. The installation drive D: is a small FAT volume filled so that the
   directory page's rule just passes; the export and the backup that the
   upgrade writes there then take the two clusters that make the clean-up's
-  rule fail, before anything is deleted."""
+  rule fail, before anything is deleted;
+- a NUL in the state file's installation line: DOS would end the name there
+  and truncate C:\LETTER.DOC as the probe file; the page refuses the name,
+  and nothing is installed where the installer started."""
 import os
 import sys
 
@@ -99,16 +102,43 @@ def clean_up_refusal(build, out, floppy, tools):
     return ["clean-up refusal: " + m for m in f]
 
 
+LETTER = b"Dear reader, keep me.\r\n"
+
+
+def nul_in_state(build, out, floppy, tools):
+    work = dosrig.fresh_dir(os.path.join(build, "dos-runs", "freedos", "mends", "nul"))
+    c = c_drive(out, work)
+    c.put("LETTER.DOC", LETTER)
+    c.put("DOWNLOAD\\VANTREL.INS", b"C:\\DOWNLOAD\r\nC:\\LETTER.DOC\0\r\n")
+    steps = freedos.install_steps("", False)[:3] + [
+        ("directory", lambda s: s.has(15, "DIRECTORY TO INSTALL VANTRELL"), lambda vm: vm.key("f10")),
+        ("refusal", lambda s: s.has(21, 'ERROR: "C:\\LETTER.DOC'), lambda vm: vm.key("esc"))]
+    reached = []
+    ended, error = freedos.run_vm(work, floppy, [c], batch("A:\\"), tools, freedos.typist(steps, reached))
+    fat = c.fat()
+    f = [] if ended and not error else ["the VM did not end by itself: %s" % (error or "timeout")]
+    if len(reached) != len(steps):
+        f.append("only the pages %s were reached" % reached)
+    if freedos.rc_of(fat, "RC.TXT") != 0:
+        f.append("exit code %r, expected 0 (cancelled)" % freedos.rc_of(fat, "RC.TXT"))
+    if fat.read("LETTER.DOC") != LETTER:
+        f.append("C:\\LETTER.DOC is %r" % fat.read("LETTER.DOC"))
+    if fat.read("DOWNLOAD\\VE170DO.EXE") is None or fat.entry("DOWNLOAD\\VT.EXE") is not None:
+        f.append("the start folder holds %s" % sorted(fat.listing("DOWNLOAD")))
+    return ["NUL in the state file: " + m for m in f]
+
+
 def main():
     floppy = freedos.require()
     build = dosrig.build_dir()
     out = dosrig.ensure_built(build)
     tools = freedos.helpers(build)
     results = freedos.in_parallel([lambda: kept_backup(build, out, floppy, tools),
-                                   lambda: clean_up_refusal(build, out, floppy, tools)])
+                                   lambda: clean_up_refusal(build, out, floppy, tools),
+                                   lambda: nul_in_state(build, out, floppy, tools)])
     failures = freedos.failures_of(results)
     dosrig.finish(failures, "FreeDOS: the earlier backup kept; the cursor shown after the "
-                  "clean-up's refusal")
+                  "clean-up's refusal; a NUL in the state file refused")
 
 
 if __name__ == "__main__":

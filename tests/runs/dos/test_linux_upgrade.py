@@ -46,7 +46,9 @@ def upgrade(build, out, work):
                                          % (done.returncode, done.stderr.decode(errors="replace"))]
     vt = os.path.join(c, "VT")
     backup = os.path.join(vt, "OLD-CFG.ZIP")
-    lines = dosrig.read(backup).decode("ascii").split("\r\n") if os.path.exists(backup) else []
+    data = dosrig.read(backup) if os.path.exists(backup) else b""
+    # The test PKZIP ends its listing with an end record, as an archive ends.
+    lines = data[:-22].decode("ascii").split("\r\n") if data[-22:-18] == b"PK\x05\x06" else []
     if lines[:1] != ["OLD-CFG.ZIP"] or \
             sorted(l for l in lines[1:] if l) != ["NODELIST.AUT", "SETUP.DSI", "VANTREL.AUT"]:
         f.append("OLD-CFG.ZIP is not what the DOS PKZIP makes: %r" % lines)

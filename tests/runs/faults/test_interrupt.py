@@ -15,9 +15,9 @@ from faultlib import CHUNK, ESC, F10, OFFSET, PAYLOAD, SIZE, WAIT, Drive, ReadGa
     env_for, reported, screens, wait_for_screen
 from drainedpty import DrainedPty  # noqa: E402  (tests/support, put on the path by faultlib)
 
-# Plain rendition, the terminal's own cursor shape, cursor shown, a fresh line
-# under the page (the pty adds a carriage return of its own to the line feed).
-RESTORE = b"\x1b[0m\x1b[0 q\x1b[?25h\x1b[25;1H\r\r\n"
+# An xterm: stop any sequence, plain rendition, the terminal's own cursor
+# shape, cursor shown, its meta key mode put back, its own screen back.
+RESTORE = b"\x18\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1036r\x1b[?1049l"
 
 
 PAGES = (("Press any key", "x"), ('Type "AGREE"', "AGREE\r"), ("CONTAINING RELEASE", ESC),
@@ -30,7 +30,7 @@ def start(test, d, term, stdout=None, limit=None):
     release = os.path.join(d.download, "VE170DO.EXE")
     p = subprocess.Popen([release], cwd=d.download, stdin=term.slave,
                          stdout=term.slave if stdout is None else stdout,
-                         stderr=subprocess.PIPE, env=env_for(d),
+                         stderr=subprocess.PIPE, env=env_for(d, TERM="xterm"),
                          preexec_fn=cap if limit else None,
                          start_new_session=stdout is not None)   # no /dev/tty to show pages on
     test.addCleanup(p.kill)
@@ -137,7 +137,7 @@ class Interrupted(unittest.TestCase):
                 gate = ReadGate(self, release)
                 term = DrainedPty(self)
                 p = subprocess.Popen([release], cwd=d.download, stdin=term.slave,
-                                     stdout=term.slave, stderr=subprocess.PIPE, env=env_for(d))
+                                     stdout=term.slave, stderr=subprocess.PIPE, env=env_for(d, TERM="xterm"))
                 self.addCleanup(p.kill)
                 gate.hold(p.pid, OFFSET[name] + chunks * CHUNK)
                 seen = 0

@@ -112,16 +112,24 @@ class Unattended(unittest.TestCase):
         d = Drive(self)
         vt = os.path.join(os.path.realpath(d.c), "VT")
         r = d.run(fresh_install_keys())
-        self.assertEqual((r.returncode, r.stdout), (0, b"\n"), r.stderr)
+        self.assertEqual((r.returncode, r.stdout), (0, b""), r.stderr)
         self.assertEqual(r.stderr.decode(), ADVICE + "installed 18 files in %s.\n" % vt)
         r = d.run("x" + "AGREE\r" + "\x1b[21~" * 2)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stderr.decode(), ADVICE + "installed 18 files in %s.\n" % vt)
 
+    def test_a_cancel_says_so_and_names_the_page(self):
+        for keys, page in [("x" + "AGREE" + ESC, "AGREEMENT: ESC-Cancel"),
+                           ("x" + "AGREE\r" + ESC + ESC, "INSTALLATION: F10-Continue, ESC-Cancel")]:
+            with self.subTest(page=page):
+                d = Drive(self)
+                r = d.run(keys)
+                self.assertEqual((r.returncode, r.stdout), (0, b"Vantrell installation cancelled.\n"))
+                self.assertEqual(r.stderr.decode(), "Vantrell installation cancelled. Esc was pressed "
+                                 "on the page [%s].\n" % page)
+
     def test_other_endings_add_nothing(self):
         d = Drive(self)
-        r = d.run("x" + "AGREE" + ESC)
-        self.assertEqual((r.returncode, r.stderr), (0, b""))
         r = d.run("x" + "AGREE\r")
         self.assertEqual(r.returncode, 200)
         self.assertNotIn(ADVICE.encode(), r.stderr)

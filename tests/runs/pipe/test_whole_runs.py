@@ -86,7 +86,7 @@ class FreshThenUpgrade(unittest.TestCase):
         self.assertEqual(s.attr(21, 35), 0x0F)
         self.assertEqual(s.keys, b"")
         self.assertTrue(s.cursor[2])
-        self.assertEqual(r.stdout, b'\nUpgrade to 1.70 is complete.  Type "VT" to run Vantrell.\n')
+        self.assertEqual(r.stdout, b'Upgrade to 1.70 is complete.  Type "VT" to run Vantrell.\n')
         listing = subprocess.run(["unzip", "-l", os.path.join(vt, "OLD-CFG.ZIP")],
                                  capture_output=True, text=True).stdout
         self.assertIn("VANTREL.AUT", listing)
