@@ -10,6 +10,7 @@ the cursor is shown and BREAK is as the batch set it. Drive B: is a floppy
 QEMU's -icount slows the guest so that a key lands mid-operation."""
 import os
 import sys
+import time
 
 sys.dont_write_bytecode = True   # keep the source tree clean
 import dosrig  # noqa: E402
@@ -36,8 +37,15 @@ def progress(s):
     return s.has(12, "INSTALLATION PROGRESS") and attrs[12 + 2] != attrs[12 + 56]
 
 
-def integrity(s):
-    return s.has(0, "INTEGRITY TEST: Please wait!")
+def f10_then(keys):
+    """F10 on the location page and the break right behind it: the test of
+    the sample archive lasts some 50 ms, less than a look at a busy host's
+    screen takes, so the key cannot wait to see its page."""
+    def act(vm):
+        vm.qmp("send-key", keys=[{"type": "qcode", "data": "f10"}], **{"hold-time": 10})
+        time.sleep(0.02)
+        vm.key(*keys)
+    return act
 
 
 def message(text):
@@ -96,13 +104,11 @@ CASES = [
      through_terms() + [location(lambda vm: vm.key("esc")),
                         directory(lambda vm: vm.key(*CTRL_C))],
      0, CANCELLED, None),
-    ("Ctrl+Break during the integrity test", None, True,
-     through_terms() + [location(lambda vm: vm.key("f10")),
-                        ("integrity test", integrity, lambda vm: vm.key(*CTRL_BREAK), 0)],
+    ("Ctrl+Break during the integrity test", None, False,
+     through_terms() + [location(f10_then(CTRL_BREAK))],
      0, CANCELLED, None),
-    ("Ctrl+C during the integrity test", None, True,
-     through_terms() + [location(lambda vm: vm.key("f10")),
-                        ("integrity test", integrity, lambda vm: vm.key(*CTRL_C), 0)],
+    ("Ctrl+C during the integrity test", None, False,
+     through_terms() + [location(f10_then(CTRL_C))],
      0, CANCELLED, None),
     ("Ctrl+Break during the extraction", None, True,
      to_extraction("C:\\VT") + [("progress", progress, lambda vm: vm.key(*CTRL_BREAK), 0)],
