@@ -69,22 +69,22 @@ class Drive:
                                  sh_quote(os.path.join(self.download, "VANTREL.INS")))
 
     def install_command(self, keys_file):
-        env = " ".join("%s=%s" % (k, sh_quote(v)) for k, v in self.env.items())
-        return "cd %s && env -i %s ./VE170DO.EXE < %s > /dev/null 2>&1" % (
-            sh_quote(self.download), env, sh_quote(keys_file))
+        """Run with env=self.env, as are the commands it is compared with: an
+        `env -i` in the command would count env's own start-up as the installer's."""
+        return "cd %s && ./VE170DO.EXE < %s > /dev/null 2>&1" % (sh_quote(self.download), sh_quote(keys_file))
 
     def installed(self):
         folder = os.path.join(self.c, "VT")
         return sorted(n for n in os.listdir(folder) if n != "VANTREL.INS") if os.path.isdir(folder) else []
 
 
-def time_pair(commands, prepare):
+def time_pair(commands, prepare, env):
     """Median wall time in seconds of each command, measured in one run."""
     if shutil.which("hyperfine"):
         with tempfile.NamedTemporaryFile(suffix=".json") as out:
             r = subprocess.run(["hyperfine", "--style", "none", "--warmup", "3", "--runs", str(RUNS),
                                 "--prepare", prepare, "--export-json", out.name] + commands,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
             if r.returncode != 0:   # its outlier warnings are noise; its errors are not
                 sys.exit("bench: hyperfine failed:\n" + r.stderr)
             results = json.load(open(out.name))["results"]
@@ -94,7 +94,7 @@ def time_pair(commands, prepare):
         for i, cmd in enumerate(commands):   # interleaved, so drift hits both alike
             subprocess.run(prepare, shell=True, check=True)
             t = time.perf_counter()
-            subprocess.run(cmd, shell=True, check=True)
+            subprocess.run(cmd, shell=True, check=True, env=env)
             times[i].append(time.perf_counter() - t)
     return [statistics.median(t) for t in times], "median of %d" % RUNS
 
@@ -119,21 +119,21 @@ def bench_install(work, drive):
         with open(keys_file, "w", encoding="latin-1") as f:
             f.write(keys)
         drive.reset()
-        subprocess.run(drive.install_command(keys_file), shell=True, check=True)
+        subprocess.run(drive.install_command(keys_file), shell=True, check=True, env=drive.env)
         if drive.installed() != names:
             raise RuntimeError("the scripted install did not write the eighteen files")
         prepare = "%s && rm -rf %s && mkdir %s" % (drive.reset_command(), sh_quote(unzipped), sh_quote(unzipped))
         (ours, ref), how = time_pair([drive.install_command(keys_file),
-                                      "unzip -o -qq %s -d %s" % (sh_quote(stored), sh_quote(unzipped))], prepare)
+                                      "unzip -o -qq %s -d %s" % (sh_quote(stored), sh_quote(unzipped))], prepare, drive.env)
         rows.append(row(label + " vs `unzip -o` of a stored ZIP", ms(ours), ms(ref), ("ratio", ours / ref, 1.0), how))
     return rows
 
 
-def syscalls(command):
+def syscalls(command, env=None):
     """System calls of a shell command and its children (strace -c -f)."""
     with tempfile.NamedTemporaryFile(suffix=".txt") as out:
         subprocess.run(["strace", "-c", "-f", "-o", out.name, "sh", "-c", command], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         total = [l for l in open(out.name) if l.rstrip().endswith("total")][-1].split()
     return int(total[3])
 
@@ -167,12 +167,12 @@ def bench_copy(work):
         copy = os.path.join(place, "copy")
         prepare = "%s && rm -rf %s" % (drive.reset_command(), sh_quote(copy))
         install, cp = drive.install_command(keys_file), "cp -r %s %s" % (sh_quote(files), sh_quote(copy))
-        (ours, ref), how = time_pair([install, cp], prepare)
+        (ours, ref), how = time_pair([install, cp], prepare, drive.env)
         rows.append(row("%s: fresh install (test skipped) vs `cp -r`, wall" % label, ms(ours), ms(ref),
                         ("ratio", ours / ref, goal), how))
         subprocess.run(prepare, shell=True, check=True)
-        calls = syscalls(install) - sh_count
-        ref_calls = syscalls(cp) - sh_count
+        calls = syscalls(install, drive.env) - sh_count
+        ref_calls = syscalls(cp, drive.env) - sh_count
         rows.append(row("%s: the same, system calls (strace -c -f)" % label, "%d" % calls, "%d" % ref_calls,
                         ("ratio", calls / ref_calls, 1.5), "without the shell's own"))
         shutil.rmtree(place, ignore_errors=True)
@@ -184,7 +184,7 @@ def bench_integrity():
         raise RuntimeError("the sample archive does not pass the installer's integrity test")
     if subprocess.run(["unzip", "-tqq", ARCHIVE]).returncode != 0:
         raise RuntimeError("unzip -t rejects the sample archive")
-    (ours, ref), how = time_pair([INTEGRITY + " " + sh_quote(ARCHIVE), "unzip -tqq " + sh_quote(ARCHIVE)], "true")
+    (ours, ref), how = time_pair([INTEGRITY + " " + sh_quote(ARCHIVE), "unzip -tqq " + sh_quote(ARCHIVE)], "true", None)
     lanes = subprocess.run([INTEGRITY, ARCHIVE, "lanes"], check=True, capture_output=True, text=True).stdout.split()
     note = ("%s; the four lanes over the archive in memory: %.1f ms one after another, "
             "%.1f ms as the installer runs them (two side by side in each of two passes)" % (how, float(lanes[0]), float(lanes[1])))

@@ -34,6 +34,15 @@ uint16_t DosRead(int16_t handle, uint16_t count, void* buffer);         // count
 uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer);  // count written
 int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date);   // 0 or -error
 
+// --- the block buffer: the payload and the archive pass through it -----------
+// DOS moves at most one 16,384-byte chunk a call, so there the block is one
+// chunk; the stand-in moves a run of chunks at once, which its file systems
+// take for a fraction of the cost of as many small transfers.
+extern uint8_t BlockBuffer[];
+extern const int32_t BlockSize;   // a multiple of 16,384
+int32_t DosReadBlock(int16_t handle, int32_t count);    // into BlockBuffer; count read
+int32_t DosWriteBlock(int16_t handle, int32_t count);   // from BlockBuffer; count written
+
 // --- directory search (4Eh/4Fh); the state lives in the record ------------
 struct SearchRec {
     uint8_t state[280];   // the platform's own search state (DTA on DOS)

@@ -11,12 +11,12 @@ void FillBytes(void* to, uint8_t value, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i) d[i] = value;
 }
 
-void XorBytes(uint8_t* p, uint8_t key, uint16_t n) {
+void XorBytes(uint8_t* p, uint8_t key, int32_t n) {
     typedef unsigned long __attribute__((may_alias)) Word;
     const Word wide = static_cast<Word>(-1) / 255 * key;   // key in every byte
-    uint16_t i = 0;
+    int32_t i = 0;
     if ((reinterpret_cast<uintptr_t>(p) & (sizeof(Word) - 1)) == 0)
-        for (; i + sizeof(Word) <= n; i = static_cast<uint16_t>(i + sizeof(Word)))
+        for (; i + static_cast<int32_t>(sizeof(Word)) <= n; i += static_cast<int32_t>(sizeof(Word)))
             *reinterpret_cast<Word*>(p + i) ^= wide;
     for (; i < n; ++i) p[i] ^= key;
 }

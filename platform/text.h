@@ -37,4 +37,4 @@ bool TextToName(const Text& t, char* out);
 void CopyBytes(void* to, const void* from, uint16_t n);
 void FillBytes(void* to, uint8_t value, uint16_t n);
 // Each byte XORed with key, a machine word at a time where it can.
-void XorBytes(uint8_t* p, uint8_t key, uint16_t n);
+void XorBytes(uint8_t* p, uint8_t key, int32_t n);

@@ -1,7 +1,5 @@
-// The one 16,384-byte block buffer shared by extraction and the integrity
-// test: they never run at the same time, and the DOS data segment is small.
+// The block buffer is the platform's (platform/dos.h): as large as its
+// longest transfer, at least one chunk. Extraction and the integrity test
+// share it; they never run at the same time, and the DOS data segment is small.
 #pragma once
-#include <stdint.h>
-#include "release/layout.h"
-
-extern uint8_t BlockBuffer[ChunkSize];
+#include "platform/dos.h"

@@ -41,15 +41,22 @@ bool ExtractEntry(uint16_t entry) {
             }
             return false;
         }
-        const uint16_t chunk = left > ChunkSize ? static_cast<uint16_t>(ChunkSize) : static_cast<uint16_t>(left);
-        left -= chunk;
-        const uint16_t n = ReadHandle(ReleaseHandle, chunk, BlockBuffer);
+        // One transfer of up to a block; the gauge still steps once for each
+        // chunk of it, by what DOS's chunk-sized writes would have stored.
+        const int32_t asked = left > BlockSize ? BlockSize : left;
+        left -= asked;
+        const int32_t n = ReadBlock(ReleaseHandle, asked);
         got += n;
         XorBytes(BlockBuffer, key, n);
-        const uint16_t w = out < 0 ? 0 : WriteHandle(out, n, BlockBuffer);
+        const int32_t w = out < 0 ? 0 : WriteBlock(out, n);
         if (w != n) failed = true;
-        ExtractRemaining = Minus(ExtractRemaining, w);
-        SetProgress(GaugeCells(Minus(ExtractTotal, ExtractRemaining), ExtractTotal));
+        int32_t at = 0;
+        do {
+            const int32_t stored = w - at < 0 ? 0 : w - at > ChunkSize ? ChunkSize : w - at;
+            ExtractRemaining = Minus(ExtractRemaining, stored);
+            SetProgress(GaugeCells(Minus(ExtractTotal, ExtractRemaining), ExtractTotal));
+            at += ChunkSize;
+        } while (at < asked);
     } while (left != 0);
     if (got != size) failed = true;
     if (out >= 0) {

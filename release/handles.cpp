@@ -22,3 +22,13 @@ uint16_t WriteHandle(int16_t handle, uint16_t count, const void* buffer) {
     uint16_t n = DosWrite(handle, count, buffer);
     return n > count ? 0 : n;
 }
+
+int32_t ReadBlock(int16_t handle, int32_t count) {
+    int32_t n = DosReadBlock(handle, count);
+    return n > count || n < 0 ? 0 : n;
+}
+
+int32_t WriteBlock(int16_t handle, int32_t count) {
+    int32_t n = DosWriteBlock(handle, count);
+    return n > count || n < 0 ? 0 : n;
+}

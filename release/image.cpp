@@ -7,7 +7,6 @@
 int16_t ReleaseHandle = -1;
 int32_t ReleaseSize = 0;
 uint8_t ReleaseFault;
-uint8_t BlockBuffer[ChunkSize];
 
 Text PayloadName(uint8_t entry) {
     const uint8_t* slot = PayloadNames[entry - 1];

@@ -49,6 +49,17 @@ uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer) {
     return Transfer(0x4000, handle, count, buffer);
 }
 
+uint8_t BlockBuffer[16384];
+const int32_t BlockSize = sizeof BlockBuffer;
+
+int32_t DosReadBlock(int16_t handle, int32_t count) {
+    return DosRead(handle, static_cast<uint16_t>(count), BlockBuffer);
+}
+
+int32_t DosWriteBlock(int16_t handle, int32_t count) {
+    return DosWrite(handle, static_cast<uint16_t>(count), BlockBuffer);
+}
+
 int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     Regs r = {0x5701, static_cast<uint16_t>(handle), time, date, 0, 0};
     return Int21(r) ? static_cast<int16_t>(-static_cast<int16_t>(r.ax)) : 0;

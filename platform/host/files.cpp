@@ -142,37 +142,40 @@ void DosSeek(int16_t handle, int32_t position) {
     if (s) lseek(s->fd, static_cast<off_t>(static_cast<uint32_t>(position)), SEEK_SET);
 }
 
-uint16_t DosRead(int16_t handle, uint16_t count, void* buffer) {
-    Slot* s = SlotOf(handle);
-    if (!s) return 0;
-    uint16_t done = 0;
-    while (done < count) {
-        ssize_t n = read(s->fd, static_cast<char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done = static_cast<uint16_t>(done + n);
-    }
-    return done;
-}
+// Sixteen chunks a transfer: past that the host's copy hardly gets cheaper.
+uint8_t BlockBuffer[16 * 16384];
+const int32_t BlockSize = sizeof BlockBuffer;
 
-uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer) {
+static int32_t Transfer(int16_t handle, int32_t count, void* buffer, bool writing) {
     Slot* s = SlotOf(handle);
     if (!s) return 0;
-    if (count == 0) {
+    if (writing && count == 0) {
         // A write of nothing cuts the file at the file pointer.
         off_t at = lseek(s->fd, 0, SEEK_CUR);
         if (at >= 0) (void)!ftruncate(s->fd, at);
         return 0;
     }
-    uint16_t done = 0;
+    int32_t done = 0;
     while (done < count) {
-        ssize_t n = write(s->fd, static_cast<const char*>(buffer) + done, count - done);
+        char* p = static_cast<char*>(buffer) + done;
+        ssize_t n = writing ? write(s->fd, p, count - done) : read(s->fd, p, count - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        done = static_cast<uint16_t>(done + n);
+        done += static_cast<int32_t>(n);
     }
     return done;
 }
+
+uint16_t DosRead(int16_t handle, uint16_t count, void* buffer) {
+    return static_cast<uint16_t>(Transfer(handle, count, buffer, false));
+}
+
+uint16_t DosWrite(int16_t handle, uint16_t count, const void* buffer) {
+    return static_cast<uint16_t>(Transfer(handle, count, const_cast<void*>(buffer), true));
+}
+
+int32_t DosReadBlock(int16_t handle, int32_t count) { return Transfer(handle, count, BlockBuffer, false); }
+int32_t DosWriteBlock(int16_t handle, int32_t count) { return Transfer(handle, count, BlockBuffer, true); }
 
 int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     Slot* s = SlotOf(handle);

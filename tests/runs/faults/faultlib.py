@@ -19,6 +19,7 @@ from runlib import (ESC, F10, FILES, PAYLOAD, RELEASE, Drive, Screen,  # noqa: E
 
 HEAD = 46382
 CHUNK = 16384
+BLOCK = 16 * CHUNK   # the stand-in moves the payload this much a read and a write
 DEL = "\x1b[3~"
 WAIT = 60          # seconds before a run that stopped making progress counts as hung
 

@@ -11,7 +11,7 @@ import subprocess
 import termios
 import unittest
 
-from faultlib import CHUNK, ESC, F10, OFFSET, PAYLOAD, SIZE, WAIT, Drive, ReadGate, Screen, \
+from faultlib import BLOCK, ESC, F10, OFFSET, PAYLOAD, SIZE, WAIT, Drive, ReadGate, Screen, \
     env_for, reported, screens, wait_for_screen
 from drainedpty import DrainedPty  # noqa: E402  (tests/support, put on the path by faultlib)
 
@@ -64,7 +64,7 @@ class Interrupted(unittest.TestCase):
                     gate = ReadGate(self, os.path.join(d.download, "VE170DO.EXE"))
                     p = start(self, d, term)
                     if during:
-                        gate.hold(p.pid, OFFSET["VT02.170"] + 2 * CHUNK)
+                        gate.hold(p.pid, OFFSET["VT.EXE"] + BLOCK)
                         walk(d, term, PAGES)
                         self.assertTrue(gate.held.wait(WAIT), "the extraction never got there")
                     else:
@@ -88,10 +88,10 @@ class Interrupted(unittest.TestCase):
                         continue
                     self.assertEqual(p.returncode, -sig)
                     self.assertTrue(bytes(term.output).endswith(RESTORE), term.output[-80:])
-                    left = " VT02.170 was left incomplete." if during else ""
+                    left = " VT.EXE was left incomplete." if during else ""
                     self.assertEqual(err, "Installation interrupted.%s\n" % left)
                     if during:
-                        self.assertEqual(os.path.getsize(d.path("VT", "VT02.170")), 2 * CHUNK)
+                        self.assertEqual(os.path.getsize(d.path("VT", "VT.EXE")), BLOCK)
 
     def test_failed_writes_are_reported_not_fatal(self):
         # A file size limit cuts the larger files (SIGXFSZ), and standard output
@@ -128,9 +128,9 @@ class Interrupted(unittest.TestCase):
     def test_sigterm_names_the_file_left_short(self):
         cases = [
             ("before the first byte of a file", "VT02.170", 0),
-            ("half way through a file", "HISTORY.TXT", 2),
+            ("half way through a file", "VT.HLP", 1),
         ]
-        for what, name, chunks in cases:
+        for what, name, blocks in cases:
             with self.subTest(what):
                 d = Drive(self)
                 release = os.path.join(d.download, "VE170DO.EXE")
@@ -139,7 +139,7 @@ class Interrupted(unittest.TestCase):
                 p = subprocess.Popen([release], cwd=d.download, stdin=term.slave,
                                      stdout=term.slave, stderr=subprocess.PIPE, env=env_for(d, TERM="xterm"))
                 self.addCleanup(p.kill)
-                gate.hold(p.pid, OFFSET[name] + chunks * CHUNK)
+                gate.hold(p.pid, OFFSET[name] + blocks * BLOCK)
                 seen = 0
                 for page, keys in (("Press any key", "x"), ('Type "AGREE"', "AGREE\r"),
                                    ("CONTAINING RELEASE", ESC),
@@ -157,7 +157,7 @@ class Interrupted(unittest.TestCase):
                 self.assertEqual(err.decode(),
                                  "Installation interrupted. %s was left incomplete.\n" % name)
                 written = os.path.getsize(d.path("VT", name))
-                self.assertEqual(written, chunks * CHUNK)
+                self.assertEqual(written, blocks * BLOCK)
                 self.assertLess(written, SIZE[name])
                 self.assertEqual(termios.tcgetattr(term.slave), term.modes)
                 self.assertTrue(bytes(term.output).endswith(RESTORE), term.output[-80:])
