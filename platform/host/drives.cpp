@@ -5,7 +5,7 @@
 #include "platform/host/drives.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
-#include "platform/host/presenter.h"
+#include "platform/host/listing.h"
 #include "platform/host/say.h"
 
 #include <dirent.h>
@@ -73,7 +73,10 @@ int16_t DosError(int err) {
 }
 
 static void CloseHeld(int& fd) {
-    if (fd > 0) close(fd);
+    if (fd > 0) {
+        ListingForget(fd);
+        close(fd);
+    }
     fd = Unopened;
 }
 
@@ -240,37 +243,6 @@ void DrivesList(char* out, size_t size) {
     }
 }
 
-// --- folders --------------------------------------------------------------------
-void DirStart(DirReader& d, int fd) {
-    d.fd = fd;
-    d.pos = d.len = 0;
-}
-
-const char* DirNext(DirReader& d) {
-    if (d.pos >= d.len) {
-        ssize_t n = d.fd < 0 ? -1 : getdents64(d.fd, d.buf, sizeof d.buf);
-        if (n <= 0) {
-            if (d.fd >= 0) close(d.fd);
-            d.fd = -1;
-            return nullptr;
-        }
-        d.pos = 0;
-        d.len = static_cast<int>(n);
-    }
-    const struct dirent64* e = reinterpret_cast<const struct dirent64*>(d.buf + d.pos);
-    d.pos += e->d_reclen;
-    return e->d_name;
-}
-
-const char* AtPath(int fd, const char* name) {
-    static char path[32 + EntryNameMax];
-    memcpy(path, "/proc/self/fd/", 14);
-    char* p = PutDecimal(path + 14, static_cast<unsigned>(fd));
-    if (*name) *p++ = '/';
-    strcpy(p, name);
-    return path;
-}
-
 // --- the walk -------------------------------------------------------------------
 // Where a walk stands: a folder, and while it lies in the drive's folder its
 // path below it. Links on the way are followed by walking what they hold
@@ -384,7 +356,7 @@ static bool Lookup(const Resolved& w, const char* name, size_t n, char* out, str
     if (fstatat(w.dir, out, &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
     if (!dos) return false;   // a link's text names its entries exactly
     static DirReader dir;
-    DirStart(dir, openat(w.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DirStartIn(dir, w.dir, !w.ownsDir);   // not owned: a held folder
     char best[EntryNameMax] = "";
     while (const char* e = DirNext(dir))
         if (SameNameIgnoringCase(e, out) && (!best[0] || strcmp(e, best) < 0)) strcpy(best, e);
@@ -542,10 +514,6 @@ int ResolveText(const Text& name, Resolved& r, bool emptyIsPath, LastLink last) 
 
 int ResolveFolder(const Text& name, Resolved& r) {
     return ResolveName(reinterpret_cast<const char*>(name.c), name.len, r, true, FollowLastLink, true);
-}
-
-int OpenFolder(const Resolved& r) {
-    return r.dir < 0 ? -1 : openat(r.dir, r.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 bool MakeableName(const Resolved& r) {

@@ -66,8 +66,6 @@ int ResolveProgram(const char* name, size_t n, Resolved& r);
 void ResolvedHostPath(const Resolved& r, char* out, size_t size);
 // Starts it in place of this process (returns only when that fails).
 void HostExecResolved(const Resolved& program, char* const argv[]);
-// A readable descriptor of a resolved folder's entries; -1 on failure.
-int OpenFolder(const Resolved& r);
 // "/proc/self/fd/N/name": the entry `name` of the folder held as fd (with an
 // empty name, what fd itself holds), for the calls that have no *at form
 // (extended attributes, modes, free space). The kernel takes the folder from
@@ -105,15 +103,6 @@ void DriveDirPath(uint8_t drive, char* out, size_t size);
 bool HostToDrive(const char* hostPath, uint8_t& drive, const char*& rest);
 // "C=/a;Z=/" for child programs.
 void DrivesList(char* out, size_t size);
-
-// A folder's entries read straight from the kernel: opendir would take its
-// buffer from the heap. Not reentrant per reader; callers keep theirs static.
-struct DirReader {
-    int fd, pos, len;
-    alignas(8) char buf[16384];   // holds struct dirent64 records
-};
-void DirStart(DirReader& d, int fd);   // takes the descriptor
-const char* DirNext(DirReader& d);     // the next name; nullptr at the end, folder closed
 
 // DOS error for an errno value.
 int16_t DosError(int err);

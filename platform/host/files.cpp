@@ -20,6 +20,7 @@ enum { FirstHandle = 5, HandleCount = 15 };   // DOS's 20 minus the five standar
 struct Slot {
     bool used, created, stamped;
     int fd;
+    off_t at;   // the file pointer as this handle moved it: a seek there is no call
     struct timespec stamp;
     char name[DosNameMax + 1];
 };
@@ -51,6 +52,7 @@ static int16_t Install(int fd, bool created, const Text& name) {
         s.created = created;
         s.stamped = false;
         s.fd = fd;
+        s.at = 0;
         TextToZ(name, s.name);
         return static_cast<int16_t>(FirstHandle + i);
     }
@@ -69,7 +71,8 @@ static int OpenOnHost(const Resolved& r, int flags) {
     flags |= O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
     int fd = r.device ? open("/dev/null", flags & ~(O_CREAT | O_TRUNC)) : openat(r.dir, r.name, flags, 0666);
     struct stat st;
-    if (fd >= 0 && !r.device && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    // What O_EXCL made is a new plain file; anything else is checked.
+    if (fd >= 0 && !r.device && !(flags & O_EXCL) && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);
         errno = EACCES;
         return -1;
@@ -107,7 +110,8 @@ int16_t DosCreate(const Text& name) {
     // DOS truncates only a file whose attributes the new one (archive) covers.
     if (r.exists && !r.device && (DosAttrOf(AtPath(r.dir, r.name), r.st) & (AttrReadOnly | AttrHidden | AttrSystem)))
         return -DosErrAccessDenied;
-    int fd = OpenOnHost(r, O_RDWR | O_CREAT | O_TRUNC);
+    // A name that was not there is made only if it still is not.
+    int fd = OpenOnHost(r, O_RDWR | O_CREAT | (r.exists ? O_TRUNC : O_EXCL));
     if (fd < 0) return DosError(errno);
     if (r.exists && !r.device) ResetDosAttr(fd);   // a new file has no attribute to drop
     int16_t handle = Install(fd, !r.device, name);
@@ -116,16 +120,15 @@ int16_t DosCreate(const Text& name) {
     return handle;
 }
 
-static void ApplyStamp(Slot& s) {
-    struct timespec times[2] = {{0, UTIME_OMIT}, s.stamp};
-    futimens(s.fd, times);
-}
-
 void DosClose(int16_t handle) {
     Slot* s = SlotOf(handle);
     if (!s) return;
-    // Writes after 5701h moved the time on; DOS keeps the stamp until close.
-    if (s->stamped) ApplyStamp(*s);
+    // DOS writes the time 5701h set into the entry at the close, whatever
+    // was written in between.
+    if (s->stamped) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, s->stamp};
+        futimens(s->fd, times);
+    }
     close(s->fd);
     s->used = false;
     if (g_outputHandle == handle) {
@@ -139,7 +142,8 @@ void DosClose(int16_t handle) {
 void DosSeek(int16_t handle, int32_t position) {
     Slot* s = SlotOf(handle);
     // DOS takes the position as an unsigned 32-bit value.
-    if (s) lseek(s->fd, static_cast<off_t>(static_cast<uint32_t>(position)), SEEK_SET);
+    const off_t to = static_cast<off_t>(static_cast<uint32_t>(position));
+    if (s && s->at != to) s->at = lseek(s->fd, to, SEEK_SET);
 }
 
 // Sixteen chunks a transfer: past that the host's copy hardly gets cheaper.
@@ -163,6 +167,7 @@ static int32_t Transfer(int16_t handle, int32_t count, void* buffer, bool writin
         if (n <= 0) break;
         done += static_cast<int32_t>(n);
     }
+    if (s->at >= 0) s->at += done;
     return done;
 }
 
@@ -183,7 +188,6 @@ int16_t DosSetFileTime(int16_t handle, uint16_t time, uint16_t date) {
     s->stamp.tv_sec = HostDosTime(time, date);   // local time, summer or not as that date has it
     s->stamp.tv_nsec = 0;
     s->stamped = true;
-    ApplyStamp(*s);
     AdviceFileDated();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/host/attributes.h"
 #include "platform/host/drives.h"
+#include "platform/host/listing.h"
 #include "platform/host/localtime.h"
 
 #include <limits.h>
@@ -101,8 +102,9 @@ static bool Scan(SearchState& s, SearchRec& rec) {
         char name[StateDirMax + 13];
         strcpy(name, s.dir);
         Resolved folder;
-        if (ResolveDos(name[0] ? name : ".", folder) != 0 || !folder.directory) return false;
-        DirStart(dir, OpenFolder(folder));
+        // A folder part resolves to the folder itself (".").
+        if (ResolveDos(name[0] ? name : ".", folder) != 0 || strcmp(folder.name, ".") != 0) return false;
+        DirStartIn(dir, folder.dir, !folder.ownsDir);
         char best[13] = "";
         while (const char* e = DirNext(dir)) {
             char fcb[FcbLen], dos[13];

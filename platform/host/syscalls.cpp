@@ -12,6 +12,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -158,6 +159,12 @@ int tcsetattr(int fd, int, const struct termios* t) noexcept {
 pid_t fork() noexcept { return static_cast<pid_t>(Call(SYS_fork)); }
 int raise(int sig) noexcept { return static_cast<int>(Call(SYS_kill, Call(SYS_getpid), sig)); }
 int statfs(const char* path, struct statfs* fs) noexcept { return static_cast<int>(Call(SYS_statfs, P(path), P(fs))); }
+int fstatfs(int fd, struct statfs* fs) noexcept { return static_cast<int>(Call(SYS_fstatfs, fd, P(fs))); }
+int inotify_init1(int flags) noexcept { return static_cast<int>(Call(SYS_inotify_init1, flags)); }
+int inotify_add_watch(int fd, const char* path, uint32_t mask) noexcept {
+    return static_cast<int>(Call(SYS_inotify_add_watch, fd, P(path), mask));
+}
+int inotify_rm_watch(int fd, int wd) noexcept { return static_cast<int>(Call(SYS_inotify_rm_watch, fd, wd)); }
 // Nothing in the image registers exit handlers or writes through stdio.
 void exit(int code) { _exit(code); }
 void _exit(int code) {
