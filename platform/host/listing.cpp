@@ -135,5 +135,5 @@ void DirStartIn(DirReader& d, int folder, bool held) {
 }
 
 void ListingForget(int folder) {
-    if (g_kept.folder == folder) Drop();
+    if (g_kept.folder == folder || folder < 0) Drop();
 }

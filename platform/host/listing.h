@@ -16,5 +16,8 @@ const char* DirNext(DirReader& d);     // the next name; nullptr at the end, fol
 // descriptors) is listed from its kept listing, made on first use where
 // that can be kept exact; any other folder is read from the kernel.
 void DirStartIn(DirReader& d, int folder, bool held);
-// A held descriptor is about to be closed: its listing goes with it.
+// A held descriptor is about to be closed: its listing goes with it; -1: the
+// run ends. A watch still in place at the exit makes the exit wait (the
+// kernel retires it synchronously then, some milliseconds); removed before,
+// it is retired in the background.
 void ListingForget(int folder);

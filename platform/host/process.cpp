@@ -6,6 +6,7 @@
 #include "platform/host/drives.h"
 #include "platform/host/files.h"
 #include "platform/host/host.h"
+#include "platform/host/listing.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/say.h"
 #include "platform/host/terminal.h"
@@ -264,5 +265,6 @@ void DosExit(uint8_t code) {
     if (code == 0 && isatty(0))
         while (RunStartCommand(HostInteractive())) {
         }
+    ListingForget(-1);
     exit(code);
 }
