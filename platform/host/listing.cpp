@@ -67,15 +67,18 @@ static struct dirent64* Find(const char* name) {
     return nullptr;
 }
 
+// A name made or deleted is applied; anything else drops the listing: a
+// name moved away (an exchange of two names reports each as moved away and
+// then back), the queue overflowed, no room for a new name.
 static void Apply(const struct inotify_event* e) {
+    if (!(e->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE))) return Drop();
     struct dirent64* there = Find(e->name);
-    if (e->mask & (IN_DELETE | IN_MOVED_FROM)) {
+    if (e->mask & IN_DELETE) {
         if (there) there->d_name[0] = 0;
         return;
     }
     const int size = static_cast<int>(offsetof(struct dirent64, d_name) + strlen(e->name) + 8) & ~7;
-    // Anything but a new name (the folder gone, the queue overflowed), or no room for it.
-    if (!(e->mask & (IN_CREATE | IN_MOVED_TO)) || g_kept.len + size > ListingBytes) {
+    if (g_kept.len + size > ListingBytes) {
         Drop();
     } else if (!there) {
         struct dirent64* added = reinterpret_cast<struct dirent64*>(g_kept.buf + g_kept.len);

@@ -37,6 +37,10 @@ TEST_F(Listing, ChangesMadeOutsideShowAtTheNextSearch) {
          {"ELSE", "MOVED.TXT", "NEW.TXT", "OWN.TXT", "TWIN.TXT"}},
         {"its own delete and rename", [&] { DosDelete(T("NEW.TXT")); DosRename(T("OWN.TXT"), T("MINE.TXT")); },
          {"ELSE", "MINE.TXT", "MOVED.TXT", "TWIN.TXT"}},
+        // Reported as each name moved away and then back.
+        {"an exchange of two names",
+         [&] { renameat2(AT_FDCWD, Path("MINE.TXT").c_str(), AT_FDCWD, Path("TWIN.TXT").c_str(), RENAME_EXCHANGE); },
+         {"ELSE", "MINE.TXT", "MOVED.TXT", "TWIN.TXT"}},
     };
     for (const Case& c : cases) {
         c.change();
@@ -79,4 +83,42 @@ TEST_F(Listing, AFloodOfChangesOrALargeFolderIsReadAgain) {
     EXPECT_EQ(Find("*.TXT", 0), (List{"FIRST.TXT", "LAST.TXT", "ZLAST.TXT"}));
     unlink(Path("LAST.TXT").c_str());
     EXPECT_EQ(Find("*.TXT", 0), (List{"FIRST.TXT", "ZLAST.TXT"}));
+}
+
+TEST_F(Listing, AnOverflowedQueueIsReadAgain) {
+    // The queue holds this many events; what comes after is lost.
+    FILE* f = fopen("/proc/sys/fs/inotify/max_queued_events", "r");
+    int most = 0;
+    if (!f || fscanf(f, "%d", &most) != 1) GTEST_SKIP() << "no inotify queue limit to read";
+    fclose(f);
+    // Names replaced from another folder: each is one event, and none adds
+    // to the listing. Their sizes (32 and 48 bytes a record) are chosen so
+    // that the overflow's own record, which has no name, ends a full read of
+    // 1,088 bytes: 34 short records a read, or 31 short and 2 long, and at
+    // the end 29 short and 3 long.
+    const char* const names[] = {"S1.TXT", "S2.TXT", "a long host name 1", "a long host name 2"};
+    int full = -1;
+    for (int k = 0; k * 34 <= most - 32; ++k)
+        if ((most - 32 - k * 34) % 33 == 0) full = k;
+    if (full < 0) GTEST_SKIP() << "no plan for a queue of " << most;
+    std::vector<int> plan;   // 0: a short record, 1: a long one
+    for (int k = 0; k < full; ++k) plan.insert(plan.end(), 34, 0);
+    for (int j = 0; j < (most - 32 - full * 34) / 33; ++j) {
+        plan.insert(plan.end(), 31, 0);
+        plan.insert(plan.end(), 2, 1);
+    }
+    plan.insert(plan.end(), 29, 0);
+    plan.insert(plan.end(), 3, 1);
+    MakeDir("ELSE");
+    for (const char* n : names) MakeFile(n);
+    ASSERT_EQ(Find("*.TXT", 0), (List{"S1.TXT", "S2.TXT"}));
+    int turn[2] = {0, 0};
+    for (int kind : plan) {
+        // Alternating, since the queue merges an event with an equal one before it.
+        const char* name = names[2 * kind + (turn[kind]++ & 1)];
+        MakeFile("ELSE/NEXT");
+        ASSERT_EQ(rename(Path("ELSE/NEXT").c_str(), Path(name).c_str()), 0);
+    }
+    MakeFile("LATE.TXT");   // lost: the queue is full
+    EXPECT_EQ(Find("*.TXT", 0), (List{"LATE.TXT", "S1.TXT", "S2.TXT"}));
 }
