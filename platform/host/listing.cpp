@@ -58,34 +58,26 @@ static void Drop() {
     g_kept.folder = 0;
 }
 
-static struct dirent64* Find(const char* name) {
-    for (int at = 0; at < g_kept.len;) {
-        struct dirent64* e = reinterpret_cast<struct dirent64*>(g_kept.buf + at);
-        if (strcmp(e->d_name, name) == 0) return e;
-        at += e->d_reclen;
-    }
-    return nullptr;
-}
-
-// A name made or deleted is applied; anything else drops the listing: a
-// name moved away (an exchange of two names reports each as moved away and
-// then back), the queue overflowed, no room for a new name.
+// A name reported made or deleted: every record of it is blanked (one seen
+// both in the reading and in the queue is not listed twice), and a made one
+// added. Anything else drops the listing: a name moved away (an exchange of
+// two names reports each as moved away and then back), the folder gone, the
+// queue overflowed (those have no name); so does no room for a new name.
 static void Apply(const struct inotify_event* e) {
-    if (!(e->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE))) return Drop();
-    struct dirent64* there = Find(e->name);
-    if (e->mask & IN_DELETE) {
-        if (there) there->d_name[0] = 0;
-        return;
-    }
+    const bool made = e->mask & (IN_CREATE | IN_MOVED_TO);
+    if (!made && !(e->mask & IN_DELETE)) return Drop();
     const int size = static_cast<int>(offsetof(struct dirent64, d_name) + strlen(e->name) + 8) & ~7;
-    if (g_kept.len + size > ListingBytes) {
-        Drop();
-    } else if (!there) {
-        struct dirent64* added = reinterpret_cast<struct dirent64*>(g_kept.buf + g_kept.len);
-        added->d_reclen = static_cast<unsigned short>(size);
-        strcpy(added->d_name, e->name);
-        g_kept.len += size;
+    if (g_kept.len + size > ListingBytes) return Drop();
+    for (int at = 0; at < g_kept.len;) {
+        struct dirent64* r = reinterpret_cast<struct dirent64*>(g_kept.buf + at);
+        if (strcmp(r->d_name, e->name) == 0) r->d_name[0] = 0;
+        at += r->d_reclen;
     }
+    if (!made) return;
+    struct dirent64* added = reinterpret_cast<struct dirent64*>(g_kept.buf + g_kept.len);
+    added->d_reclen = static_cast<unsigned short>(size);
+    strcpy(added->d_name, e->name);
+    g_kept.len += size;
 }
 
 // Everything the queue holds, applied to the listing it concerns.

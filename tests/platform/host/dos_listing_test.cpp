@@ -85,40 +85,30 @@ TEST_F(Listing, AFloodOfChangesOrALargeFolderIsReadAgain) {
     EXPECT_EQ(Find("*.TXT", 0), (List{"FIRST.TXT", "ZLAST.TXT"}));
 }
 
+// Each change of directory away from a kept folder leaves the notice of its
+// watch ended in the queue, which is read only when a kept listing is used
+// again; a full queue loses what comes after and says it overflowed, in a
+// notice without a name.
 TEST_F(Listing, AnOverflowedQueueIsReadAgain) {
-    // The queue holds this many events; what comes after is lost.
     FILE* f = fopen("/proc/sys/fs/inotify/max_queued_events", "r");
     int most = 0;
     if (!f || fscanf(f, "%d", &most) != 1) GTEST_SKIP() << "no inotify queue limit to read";
     fclose(f);
-    // Names replaced from another folder: each is one event, and none adds
-    // to the listing. Their sizes (32 and 48 bytes a record) are chosen so
-    // that the overflow's own record, which has no name, ends a full read of
-    // 1,088 bytes: 34 short records a read, or 31 short and 2 long, and at
-    // the end 29 short and 3 long.
-    const char* const names[] = {"S1.TXT", "S2.TXT", "a long host name 1", "a long host name 2"};
-    int full = -1;
-    for (int k = 0; k * 34 <= most - 32; ++k)
-        if ((most - 32 - k * 34) % 33 == 0) full = k;
-    if (full < 0) GTEST_SKIP() << "no plan for a queue of " << most;
-    std::vector<int> plan;   // 0: a short record, 1: a long one
-    for (int k = 0; k < full; ++k) plan.insert(plan.end(), 34, 0);
-    for (int j = 0; j < (most - 32 - full * 34) / 33; ++j) {
-        plan.insert(plan.end(), 31, 0);
-        plan.insert(plan.end(), 2, 1);
+    if (most != 16384) GTEST_SKIP() << "the counts below are for a queue of 16,384 notices";
+    // 70 names to delete last: the last read of the queue is then 32 short
+    // notices, a long one and the overflow's, 1,088 bytes (the whole buffer).
+    MakeDir("SUB");
+    std::vector<std::string> gone;
+    for (int i = 0; i < 69; ++i) gone.push_back("D" + std::to_string(100 + i) + ".TXT");
+    gone.insert(gone.end() - 5, "a long host name 20");
+    for (const std::string& n : gone) MakeFile("SUB/" + n);
+    MakeFile("SUB/KEPT.TXT");
+    ASSERT_EQ(Find("*.*", 0x10), (List{"SUB"}));   // the queue is empty now
+    for (size_t i = 0; i < most - gone.size(); ++i) {
+        ASSERT_EQ(DosChDir(T("\\SUB")), 0);
+        ASSERT_EQ(DosOpen(T("NONE.TXT")), -DosErrFileNotFound);   // kept from here
     }
-    plan.insert(plan.end(), 29, 0);
-    plan.insert(plan.end(), 3, 1);
-    MakeDir("ELSE");
-    for (const char* n : names) MakeFile(n);
-    ASSERT_EQ(Find("*.TXT", 0), (List{"S1.TXT", "S2.TXT"}));
-    int turn[2] = {0, 0};
-    for (int kind : plan) {
-        // Alternating, since the queue merges an event with an equal one before it.
-        const char* name = names[2 * kind + (turn[kind]++ & 1)];
-        MakeFile("ELSE/NEXT");
-        ASSERT_EQ(rename(Path("ELSE/NEXT").c_str(), Path(name).c_str()), 0);
-    }
-    MakeFile("LATE.TXT");   // lost: the queue is full
-    EXPECT_EQ(Find("*.TXT", 0), (List{"LATE.TXT", "S1.TXT", "S2.TXT"}));
+    for (const std::string& n : gone) ASSERT_EQ(unlink(Path("SUB/" + n).c_str()), 0);
+    MakeFile("SUB/LATE.TXT");   // lost: the queue is full
+    EXPECT_EQ(Find("*.*", 0), (List{"KEPT.TXT", "LATE.TXT"}));
 }
