@@ -90,13 +90,15 @@ TEST_F(Listing, AFloodOfChangesOrALargeFolderIsReadAgain) {
 // again; a full queue loses what comes after and says it overflowed, in a
 // notice without a name.
 TEST_F(Listing, AnOverflowedQueueIsReadAgain) {
-    FILE* f = fopen("/proc/sys/fs/inotify/max_queued_events", "r");
     int most = 0;
-    if (!f || fscanf(f, "%d", &most) != 1) GTEST_SKIP() << "no inotify queue limit to read";
-    fclose(f);
-    if (most != 16384) GTEST_SKIP() << "the counts below are for a queue of 16,384 notices";
-    // 70 names to delete last: the last read of the queue is then 32 short
-    // notices, a long one and the overflow's, 1,088 bytes (the whole buffer).
+    if (FILE* f = fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+        if (fscanf(f, "%d", &most) != 1) most = 0;
+        fclose(f);
+    }
+    if (most < 100) GTEST_SKIP() << "no inotify queue limit to read";
+    // 70 names to delete last: with the usual 16,384 the last read of the
+    // queue is then 32 short notices, a long one and the overflow's, 1,088
+    // bytes (the whole buffer), so nothing past a notice may be read.
     MakeDir("SUB");
     std::vector<std::string> gone;
     for (int i = 0; i < 69; ++i) gone.push_back("D" + std::to_string(100 + i) + ".TXT");
