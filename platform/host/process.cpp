@@ -170,6 +170,9 @@ static int16_t RunChild(const Resolved& program, const Text& params, Value comsp
     DrivesList(drives + 16, sizeof drives - 16);
     putenv(drives);
     const int here = CurrentFolderFd();
+    // A child may run for hours (the start command is the product itself):
+    // its changes are not to pile up in the queue meanwhile.
+    ListingForget(-1);
 
     // Like system(): Ctrl+C and Ctrl+\ are the child's to act on while it runs.
     struct sigaction ignore, oldInt, oldQuit;
@@ -265,6 +268,6 @@ void DosExit(uint8_t code) {
     if (code == 0 && isatty(0))
         while (RunStartCommand(HostInteractive())) {
         }
-    ListingForget(-1);
+    ListingForget(-1);   // a watch in place at the exit would make it wait
     exit(code);
 }
