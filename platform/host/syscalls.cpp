@@ -26,22 +26,22 @@
 namespace {
 
 // The kernel's calling convention differs from a function's only in the
-// fourth argument's register and the call number in rax.
+// fourth argument's register and the call number in rax. The number comes
+// last, so that a wrapper's own arguments are already where the kernel
+// takes them.
 __attribute__((noinline, naked)) long Kernel(long, long, long, long, long, long) {
     __asm__(
-        "mov %rdi, %rax\n\t"
-        "mov %rsi, %rdi\n\t"
-        "mov %rdx, %rsi\n\t"
-        "mov %rcx, %rdx\n\t"
-        "mov %r8, %r10\n\t"
-        "mov %r9, %r8\n\t"
+        "mov %r9, %rax\n\t"
+        "mov %rcx, %r10\n\t"
         "syscall\n\t"
         "ret");
 }
 
 int g_errno;
 
-long Checked(long r) {
+// The kernel's answer in the C library's form: -1 and errno on failure.
+__attribute__((noinline)) long Checked(long a, long b, long c, long d, long e, long n) {
+    long r = Kernel(a, b, c, d, e, n);
     if (static_cast<unsigned long>(r) > -4096UL) {
         g_errno = static_cast<int>(-r);
         return -1;
@@ -50,7 +50,7 @@ long Checked(long r) {
 }
 
 long Call(long n, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
-    return Checked(Kernel(n, a, b, c, d, e));
+    return Checked(a, b, c, d, e, n);
 }
 
 long P(const void* p) { return reinterpret_cast<long>(p); }
@@ -168,7 +168,7 @@ int inotify_rm_watch(int fd, int wd) noexcept { return static_cast<int>(Call(SYS
 // Nothing in the image registers exit handlers or writes through stdio.
 void exit(int code) { _exit(code); }
 void _exit(int code) {
-    for (;;) Kernel(SYS_exit_group, code, 0, 0, 0, 0);
+    for (;;) Kernel(code, 0, 0, 0, 0, SYS_exit_group);
 }
 
 // The string functions: written out so the compiler cannot turn the loops
