@@ -78,10 +78,10 @@ static void OnStop(int sig) {
 
 // Every signal whose default action ends the process, but for the two that
 // stand for a failed write: ignored, the write fails and is reported as short.
-static const int FatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGBUS,
-                                   SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,  SIGUSR1,
-                                   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
-                                   SIGPWR,  SIGSTKFLT};
+static const uint8_t FatalSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGBUS,
+                                       SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,  SIGUSR1,
+                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                                       SIGPWR,  SIGSTKFLT};
 
 void TermInstallSignals() {
     struct sigaction sa;
