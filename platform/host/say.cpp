@@ -5,6 +5,13 @@
 
 void HostSay(const char* text) { (void)!write(2, text, strlen(text)); }
 
+char* PutHex(char* o, uint8_t v) {
+    static const char digits[] = "0123456789ABCDEF";
+    *o++ = digits[v >> 4];
+    *o++ = digits[v & 15];
+    return o;
+}
+
 // The one rule: a control byte becomes \xHH, anything else stays.
 static size_t EscapeByte(unsigned char c, char* out) {
     if (c >= 0x20 && (c < 0x7F || c > 0x9F)) {
@@ -13,8 +20,7 @@ static size_t EscapeByte(unsigned char c, char* out) {
     }
     out[0] = '\\';
     out[1] = 'x';
-    out[2] = "0123456789ABCDEF"[c >> 4];
-    out[3] = "0123456789ABCDEF"[c & 15];
+    PutHex(out + 2, c);
     return 4;
 }
 

@@ -4,6 +4,7 @@
 // terminal as a sequence of its own. Only write() is used: safe in a signal handler.
 #pragma once
 #include <stddef.h>
+#include <stdint.h>
 
 void HostSay(const char* text);                  // the stand-in's own words
 void HostSayValue(const char* value, size_t n);
@@ -11,3 +12,5 @@ void HostSayValueZ(const char* value);
 // The escaped value into out (room bytes); the bytes written. What does not
 // fit is left off, never half an escape.
 size_t EscapeValue(const char* value, size_t n, char* out, size_t room);
+// Two upper-case hex digits of v at o (the escapes, the screen dumps); past them.
+char* PutHex(char* o, uint8_t v);

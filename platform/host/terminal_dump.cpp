@@ -9,6 +9,7 @@
 
 #include "platform/bios.h"
 #include "platform/host/cp437.h"
+#include "platform/host/say.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_state.h"
 #include "platform/host/video.h"
@@ -24,7 +25,7 @@ size_t TermFormatDump() {
         if (i % ScreenColumns == ScreenColumns - 1) *o++ = '\n';
     }
     for (int i = 0; i < ScreenRows * ScreenColumns; ++i) {
-        o = TermHex(o, s[i * 2 + 1]);
+        o = PutHex(o, s[i * 2 + 1]);
         if (i % ScreenColumns == ScreenColumns - 1) *o++ = '\n';
     }
     uint8_t row, column;
@@ -39,8 +40,8 @@ size_t TermFormatDump() {
     for (uint16_t slot = BiosDataWord(RingHeadWord); slot != tail;) {
         uint16_t key = BiosDataWord(slot);
         *o++ = ' ';
-        o = TermHex(o, static_cast<uint8_t>(key));
-        o = TermHex(o, static_cast<uint8_t>(key >> 8));
+        o = PutHex(o, static_cast<uint8_t>(key));
+        o = PutHex(o, static_cast<uint8_t>(key >> 8));
         slot = static_cast<uint16_t>(slot + 2 >= RingEnd ? RingStart : slot + 2);
     }
     *o++ = '\n';

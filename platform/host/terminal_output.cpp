@@ -28,13 +28,6 @@ char* TermPut(char* o, const char* z) {
     return o;
 }
 
-char* TermHex(char* o, uint8_t v) {
-    static const char digits[] = "0123456789ABCDEF";
-    *o++ = digits[v >> 4];
-    *o++ = digits[v & 15];
-    return o;
-}
-
 uint8_t TermPlainGlyph(uint8_t ch, char* out) {
     if (Term.shown.charset == CharsetUtf8) return Cp437ToUtf8(ch, out);
     *out = static_cast<char>(Cp437SevenBit(ch, false));

@@ -62,7 +62,6 @@ extern TerminalState Term;
 // terminal_output.cpp: bytes to a descriptor, and the small builders.
 void TermWriteAll(int fd, const char* p, size_t n);
 char* TermPut(char* o, const char* z);
-char* TermHex(char* o, uint8_t v);
 uint8_t TermPlainGlyph(uint8_t ch, char* out);   // UTF-8, or its ASCII look outside a UTF-8 locale
 // terminal_modes.cpp
 void TermSetRaw(bool on);
