@@ -28,6 +28,7 @@ static struct {
     alignas(8) char buf[ListingBytes];   // dirent64 records; an empty name is a removed entry
 } g_kept;
 static int g_notify;   // the inotify descriptor: 0 before the first use, -1 when there is none
+static int g_large;    // a held folder found too large to keep: read, and not tried again
 
 void DirStart(DirReader& d, int fd) {
     d.fd = fd;
@@ -108,6 +109,7 @@ static bool Keep(int folder, int fd) {
     while ((n = getdents64(fd, g_kept.buf + g_kept.len, ListingBytes - g_kept.len)) > 0) g_kept.len += n;
     if (n == 0 && g_kept.len < ListingBytes) return true;
     Drop();
+    g_large = folder;
     lseek(fd, 0, SEEK_SET);
     return false;
 }
@@ -117,7 +119,7 @@ void DirStartIn(DirReader& d, int folder, bool held) {
     int fd = -1;
     if (!held || g_kept.folder != folder) {
         fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (held && fd >= 0 && Keep(folder, fd)) {
+        if (held && fd >= 0 && folder != g_large && Keep(folder, fd)) {
             close(fd);
             fd = -1;
         }
@@ -131,4 +133,5 @@ void DirStartIn(DirReader& d, int folder, bool held) {
 
 void ListingForget(int folder) {
     if (g_kept.folder == folder || folder < 0) Drop();
+    if (g_large == folder) g_large = 0;
 }
