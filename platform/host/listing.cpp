@@ -9,6 +9,7 @@
 // children's among them; on a network file system another machine's changes
 // to the folder during the run go unseen.
 #include "platform/host/listing.h"
+#include "platform/host/drives.h"
 
 #include <dirent.h>
 #include <fcntl.h>

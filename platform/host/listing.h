@@ -1,6 +1,5 @@
 // Reading folders, and the kept listing of a held folder (see listing.cpp).
 #pragma once
-#include "platform/host/drives.h"
 
 // A folder's entries read straight from the kernel: opendir would take its
 // buffer from the heap. Not reentrant per reader; callers keep theirs static.

@@ -159,7 +159,6 @@ int tcsetattr(int fd, int, const struct termios* t) noexcept {
 pid_t fork() noexcept { return static_cast<pid_t>(Call(SYS_fork)); }
 int raise(int sig) noexcept { return static_cast<int>(Call(SYS_kill, Call(SYS_getpid), sig)); }
 int statfs(const char* path, struct statfs* fs) noexcept { return static_cast<int>(Call(SYS_statfs, P(path), P(fs))); }
-int fstatfs(int fd, struct statfs* fs) noexcept { return static_cast<int>(Call(SYS_fstatfs, fd, P(fs))); }
 int inotify_init1(int flags) noexcept { return static_cast<int>(Call(SYS_inotify_init1, flags)); }
 int inotify_add_watch(int fd, const char* path, uint32_t mask) noexcept {
     return static_cast<int>(Call(SYS_inotify_add_watch, fd, P(path), mask));

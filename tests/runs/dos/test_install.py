@@ -193,13 +193,19 @@ def installed_files_match(out, vt):
     return bad
 
 
-def check_fresh(out, dos, rc, fired, screen, steps):
+def ran_through(rc, fired, steps):
+    """What a run that went through its pages and exited with 0 cannot have."""
     f = []
-    vt = os.path.join(dos.c, "VT")
     if fired != steps:
         f.append("only %d of %d key steps were reached" % (fired, steps))
     if rc != 0:
         f.append("exit code %r" % rc)
+    return f
+
+
+def check_fresh(out, dos, rc, fired, screen, steps):
+    f = ran_through(rc, fired, steps)
+    vt = os.path.join(dos.c, "VT")
     bad = installed_files_match(out, vt) if os.path.isdir(vt) else ["C:\\VT missing"]
     if bad:
         f.append("installed files differ from the payload: %s" % bad)
@@ -223,12 +229,8 @@ def check_fresh(out, dos, rc, fired, screen, steps):
 
 
 def check_upgrade(out, dos, rc, fired, screen, steps):
-    f = []
+    f = ran_through(rc, fired, steps)
     vt = os.path.join(dos.c, "VT")
-    if fired != steps:
-        f.append("only %d of %d key steps were reached" % (fired, steps))
-    if rc != 0:
-        f.append("exit code %r" % rc)
     bad = installed_files_match(out, vt)
     if bad:
         f.append("upgraded files differ from the payload: %s" % bad)
